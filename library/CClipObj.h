@@ -1,0 +1,62 @@
+#pragma once
+
+#include "CImage.h"
+#include "CObject.h"
+
+#include <QFont>
+#include <QString>
+#include <QtGlobal>
+
+class CArchive;
+class QPainter;
+class QRect;
+
+// One library entry: an image file, its 80 x 60 thumbnail, caption and origin.
+// Belongs to the thread that builds it until handed to the main window, then to the
+// user-interface thread. Takes no locks.
+class CClipObj : public CObject
+{
+public:
+    CClipObj();
+    ~CClipObj() override;
+
+    // Stores the path and drops any decoded image; the file is decoded on first GetImage.
+    void SetPath(const QString& strPath);
+    QString GetPath() const { return m_strPath; }
+    QString GetName() const { return m_strName; }
+    void SetName(const QString& strName) { m_strName = strName; }
+
+    // The full-size image of m_strPath, decoded on first use; empty when the file is missing
+    // or undecodable (no error).
+    const CImage& GetImage() const;
+    // A new entry owned by the caller: the fields, a copy of the thumbnail block, and the
+    // image read from disk again.
+    CClipObj* Clone() const;
+    // Paints the entry as a thumbnail-view cell into rc.
+    void Draw(QPainter* pDC, const QRect& rc) const;
+
+    void Serialize(CArchive& ar);
+
+    // Replaces the thumbnail block (40-byte header area + w*h*3 bottom-up BGR); takes ownership.
+    void SetThumb(quint8* pBlock, int nWidth, int nHeight);
+
+    QString m_strSource;     // video path; empty for camera grabs
+    quint32 m_nFrame;        // frame number, or the camera's grab number
+    mutable CImage m_Image;  // decoded lazily from m_strPath; never stored
+    qint32 m_nSourceType;    // 0 video file, 1 capture device
+    int m_bSelected;         // thumbnail-view selection; not stored
+    qint32 m_nOffset;        // selection shift and shadow offset in pixels; not stored
+    QString m_strName;
+    QString m_strPath;
+    quint8* m_pThumb;        // owning, new[]; null when no thumbnail
+    qint32 m_nThumbWidth;
+    qint32 m_nThumbHeight;
+
+private:
+    mutable bool m_bImageLoaded = false;
+};
+
+// Draws w x h bottom-up BGR24 pixels (the block from byte 40 on) stretched into
+// (nLeft, nTop, nRight, nBottom). Returns false only when nothing could be drawn.
+bool DrawThumbBits(QPainter* pDC, const quint8* pBits, int nLeft, int nTop, int nRight,
+                   int nBottom, int nWidth, int nHeight);

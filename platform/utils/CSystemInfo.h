@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Paths of the running program. Reentrant; callers on any thread.
+class CSystemInfo
+{
+public:
+    // Folder of the running executable, ending in '/'.
+    QString GetExePath() const;
+    // Nonzero when a regular file exists at strPath.
+    int IsExistFile(const QString& strPath) const;
+    // Where the settings file and the default "ImageDir" live, ending in '/':
+    // $PICTAVO_HOME if set, else the executable's folder when writable, else
+    // $XDG_DATA_HOME/Pictavo/. The folder is created if missing.
+    QString GetDataPath() const;
+};
+
+extern CSystemInfo g_ExtSysInfo;
