@@ -1,0 +1,244 @@
+#include "CImage.h"
+
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <gif_lib.h>
+#include <libimagequant.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+// Qt's writer name for each type; GIF has its own writer below.
+QByteArray QtFormatName(EImageType eType)
+{
+    switch (eType)
+    {
+    case EImageType::Jpeg:
+        return "jpeg";
+    case EImageType::Png:
+        return "png";
+    case EImageType::Tiff:
+        return "tiff";
+    case EImageType::Gif:
+        return "gif";
+    case EImageType::Bmp:
+        break;
+    }
+    return "bmp";
+}
+
+int GifWrite(GifFileType* pGif, const GifByteType* pData, int nLength)
+{
+    auto* pFile = static_cast<QSaveFile*>(pGif->UserData);
+    return int(pFile->write(reinterpret_cast<const char*>(pData), nLength));
+}
+
+struct LiqAttrDeleter
+{
+    void operator()(liq_attr* p) const { liq_attr_destroy(p); }
+};
+struct LiqImageDeleter
+{
+    void operator()(liq_image* p) const { liq_image_destroy(p); }
+};
+struct LiqResultDeleter
+{
+    void operator()(liq_result* p) const { liq_result_destroy(p); }
+};
+
+// Reduces the image to at most 256 colours with libimagequant (default speed, quality and
+// dithering) and writes one GIF image with giflib.
+bool WriteGif(const QImage& image, QSaveFile* pFile, QString* pstrError)
+{
+    const int nWidth = image.width();
+    const int nHeight = image.height();
+    if (nWidth > 0xFFFF || nHeight > 0xFFFF)
+    {
+        *pstrError = QStringLiteral("GIF cannot hold a %1 x %2 image").arg(nWidth).arg(nHeight);
+        return false;
+    }
+
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    std::vector<void*> rows(nHeight);
+    for (int y = 0; y < nHeight; ++y)
+        rows[y] = const_cast<uchar*>(rgba.constScanLine(y));
+
+    std::unique_ptr<liq_attr, LiqAttrDeleter> pAttr(liq_attr_create());
+    std::unique_ptr<liq_image, LiqImageDeleter> pLiqImage(
+        liq_image_create_rgba_rows(pAttr.get(), rows.data(), nWidth, nHeight, 0));
+    liq_result* pRawResult = nullptr;
+    if (!pAttr || !pLiqImage ||
+        liq_image_quantize(pLiqImage.get(), pAttr.get(), &pRawResult) != LIQ_OK)
+    {
+        *pstrError = QStringLiteral("the colours could not be reduced to 256");
+        return false;
+    }
+    std::unique_ptr<liq_result, LiqResultDeleter> pResult(pRawResult);
+
+    std::vector<unsigned char> indices(size_t(nWidth) * nHeight);
+    if (liq_write_remapped_image(pResult.get(), pLiqImage.get(), indices.data(), indices.size()) !=
+        LIQ_OK)
+    {
+        *pstrError = QStringLiteral("the colours could not be reduced to 256");
+        return false;
+    }
+    const liq_palette* pPalette = liq_get_palette(pResult.get());
+
+    // giflib wants a colour table whose size is a power of two; the unused tail stays black.
+    const int nBits = GifBitSize(int(pPalette->count));
+    std::vector<GifColorType> colours(size_t(1) << nBits, GifColorType{0, 0, 0});
+    for (unsigned i = 0; i < pPalette->count; ++i)
+        colours[i] =
+            GifColorType{pPalette->entries[i].r, pPalette->entries[i].g, pPalette->entries[i].b};
+    ColorMapObject* pMap = GifMakeMapObject(int(colours.size()), colours.data());
+
+    int nError = 0;
+    GifFileType* pGif = EGifOpen(pFile, GifWrite, &nError);
+    if (!pGif || !pMap)
+    {
+        GifFreeMapObject(pMap);
+        *pstrError = QString::fromUtf8(GifErrorString(nError));
+        return false;
+    }
+    bool bOk = EGifPutScreenDesc(pGif, nWidth, nHeight, nBits, 0, pMap) == GIF_OK &&
+               EGifPutImageDesc(pGif, 0, 0, nWidth, nHeight, false, nullptr) == GIF_OK;
+    for (int y = 0; bOk && y < nHeight; ++y)
+        bOk = EGifPutLine(pGif, indices.data() + size_t(y) * nWidth, nWidth) == GIF_OK;
+    if (!bOk)
+        *pstrError = QString::fromUtf8(GifErrorString(pGif->Error));
+    GifFreeMapObject(pMap);
+    if (EGifCloseFile(pGif, &nError) != GIF_OK && bOk)
+    {
+        *pstrError = QString::fromUtf8(GifErrorString(nError));
+        bOk = false;
+    }
+    return bOk;
+}
+} // namespace
+
+EImageType ImageTypeFromCode(int nCode)
+{
+    switch (nCode)
+    {
+    case 1:
+        return EImageType::Jpeg;
+    case 2:
+        return EImageType::Png;
+    case 3:
+        return EImageType::Gif;
+    case 4:
+        return EImageType::Tiff;
+    default:
+        return EImageType::Bmp;
+    }
+}
+
+QString ImageTypeExtension(EImageType eType)
+{
+    switch (eType)
+    {
+    case EImageType::Jpeg:
+        return QStringLiteral("jpg");
+    case EImageType::Png:
+        return QStringLiteral("png");
+    case EImageType::Gif:
+        return QStringLiteral("gif");
+    case EImageType::Tiff:
+        return QStringLiteral("tif");
+    case EImageType::Bmp:
+        break;
+    }
+    return QStringLiteral("bmp");
+}
+
+CImage::CImage(QImage image) : m_image(std::move(image))
+{
+    if (!m_image.isNull() && m_image.format() != QImage::Format_RGB888)
+        m_image.convertTo(QImage::Format_RGB888);
+}
+
+bool CImage::Create(int nWidth, int nHeight)
+{
+    m_image = QImage(nWidth, nHeight, QImage::Format_RGB888);
+    if (m_image.isNull())
+        return false;
+    m_image.fill(Qt::black);
+    return true;
+}
+
+void CImage::Destroy()
+{
+    m_image = QImage();
+}
+
+void CImage::SetPixel(int x, int y, QRgb rgb)
+{
+    uchar* p = m_image.scanLine(y) + 3 * x;
+    p[0] = uchar(qRed(rgb));
+    p[1] = uchar(qGreen(rgb));
+    p[2] = uchar(qBlue(rgb));
+}
+
+QRgb CImage::GetPixel(int x, int y) const
+{
+    const uchar* p = m_image.constScanLine(y) + 3 * x;
+    return qRgb(p[0], p[1], p[2]);
+}
+
+bool CImage::Load(const QString& strPath)
+{
+    QImageReader reader(strPath);
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    if (image.isNull())
+    {
+        Destroy();
+        return false;
+    }
+    *this = CImage(std::move(image));
+    return true;
+}
+
+bool CImage::Save(const QString& strPath, EImageType eType, QString* pstrError) const
+{
+    QString strError;
+    bool bOk = false;
+    // Written beside the target and renamed over it, so a failed save leaves no partial file
+    // and an earlier file of that name intact.
+    QSaveFile file(strPath);
+    if (m_image.isNull())
+        strError = QStringLiteral("there is no image to save");
+    else if (!file.open(QIODevice::WriteOnly))
+        strError = file.errorString();
+    else
+    {
+        if (eType == EImageType::Gif)
+            bOk = WriteGif(m_image, &file, &strError);
+        else
+        {
+            QImageWriter writer(&file, QtFormatName(eType));
+            bOk = writer.write(m_image);
+            if (!bOk)
+                strError = writer.errorString();
+        }
+        if (bOk && !file.commit())
+        {
+            bOk = false;
+            strError = file.errorString();
+        }
+    }
+    if (!bOk && pstrError)
+        *pstrError = strError;
+    return bOk;
+}
+
+void CImage::Draw(QPainter* pDC, const QRect& rcDest) const
+{
+    if (!m_image.isNull())
+        pDC->drawImage(rcDest, m_image);
+}
