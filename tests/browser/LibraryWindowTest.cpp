@@ -1,0 +1,458 @@
+// Library windows: the folder tree, the commands, entries arriving, and several windows over
+// the one library.
+#include "BrowserFixture.h"
+
+#include "CChildFrame.h"
+#include "CNodeTreeView.h"
+#include "CPreviewTarget.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSplitter>
+#include <QTest>
+#include <QToolBar>
+
+#include <memory>
+
+namespace
+{
+class CRecordingTarget : public CPreviewTarget
+{
+public:
+    void OnPreviewClip(CClipObj* pClip) override { m_lstPreviewed << pClip; }
+    QList<CClipObj*> m_lstPreviewed;
+};
+
+// The main window the shell builds: library windows as maximised sub-windows of an MDI area.
+class CTestShell
+{
+public:
+    CTestShell()
+    {
+        m_window.setCentralWidget(&m_area);
+        m_window.resize(1000, 700);
+        m_window.show();
+    }
+    ~CTestShell() { m_area.closeAllSubWindows(); }
+
+    CChildFrame* Open()
+    {
+        auto* pFrame = new CChildFrame(&m_target);
+        QMdiSubWindow* pSub = m_area.addSubWindow(pFrame);
+        pSub->setAttribute(Qt::WA_DeleteOnClose);
+        pSub->showMaximized();
+        QApplication::processEvents();
+        return pFrame;
+    }
+
+    QMainWindow m_window;
+    QMdiArea m_area;
+    CRecordingTarget m_target;
+};
+
+QLineEdit* OpenEditor(CNodeTreeView* pTree)
+{
+    QApplication::processEvents();
+    for (QLineEdit* pEdit : pTree->findChildren<QLineEdit*>())
+        if (pEdit->isVisible())
+            return pEdit;
+    return nullptr;
+}
+
+void TypeIntoEditor(CNodeTreeView* pTree, const QString& strText)
+{
+    QLineEdit* pEdit = OpenEditor(pTree);
+    ASSERT_NE(pEdit, nullptr);
+    pEdit->selectAll();
+    QTest::keyClick(pEdit, Qt::Key_Backspace);
+    QTest::keyClicks(pEdit, strText);
+    QTest::keyClick(pEdit, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+// What a real double click delivers: press, release, double click, release.
+void DoubleClick(CPictavoView* pView, const QPoint& pt)
+{
+    QWidget* pPort = pView->viewport();
+    QTest::mouseClick(pPort, Qt::LeftButton, Qt::NoModifier, pt);
+    QTest::mouseDClick(pPort, Qt::LeftButton, Qt::NoModifier, pt);
+    QTest::mouseRelease(pPort, Qt::LeftButton, Qt::NoModifier, pt);
+}
+
+QStringList ChildTexts(const QTreeWidgetItem* pItem)
+{
+    QStringList lst;
+    for (int i = 0; i < pItem->childCount(); ++i)
+        lst << pItem->child(i)->text(0);
+    return lst;
+}
+} // namespace
+
+TEST_F(BrowserTest, TreeShowsTheLibraryNestedAndExpanded)
+{
+    CNodeObj* pRoot = g_SetObj.m_pRootNode;
+    CNodeObj* pA = MakeFolder(pRoot, QStringLiteral("A"));
+    CNodeObj* pA1 = MakeFolder(pA, QStringLiteral("A1"));
+    MakeFolder(pA1, QStringLiteral("A1x"));
+    MakeFolder(pRoot, QStringLiteral("B"));
+    FillFolder(pRoot, 3);
+
+    CTestShell shell;
+    CChildFrame* pFrame = shell.Open();
+    CNodeTreeView* pTree = pFrame->GetTree();
+    QTreeWidgetItem* pRootItem = pTree->GetRootItem();
+    EXPECT_EQ(pTree->topLevelItemCount(), 1);
+    EXPECT_EQ(pRootItem->text(0), QStringLiteral("Image Directory"));
+    EXPECT_TRUE(pRootItem->font(0).bold());
+    EXPECT_FALSE(pRootItem->child(0)->font(0).bold());
+    EXPECT_EQ(ChildTexts(pRootItem), QStringList({"A", "B"}));
+    EXPECT_TRUE(pRootItem->isExpanded());
+    EXPECT_TRUE(pRootItem->child(0)->isExpanded());
+    EXPECT_TRUE(pRootItem->child(0)->child(0)->isExpanded());
+    EXPECT_EQ(pRootItem->child(0)->child(0)->child(0)->text(0), QStringLiteral("A1x"));
+    EXPECT_EQ(pTree->currentItem(), pRootItem);
+    EXPECT_EQ(pFrame->GetView()->GetFolder(), pRoot);
+    EXPECT_EQ(pFrame->GetView()->GetClipCount(), 3);
+
+    // Layout of the window: the toolbar, the tree 150 pixels wide, the view the rest.
+    EXPECT_EQ(pFrame->GetToolBar()->windowTitle(), QStringLiteral("List View"));
+    auto* pSplitter = pFrame->findChild<QSplitter*>();
+    ASSERT_NE(pSplitter, nullptr);
+    EXPECT_EQ(pSplitter->sizes().value(0), 150);
+    EXPECT_GT(pSplitter->sizes().value(1), 500);
+    const quint32 clr = g_SetObj.m_clrBack;
+    EXPECT_EQ(pTree->palette().color(QPalette::Base),
+              QColor(int(clr & 0xFF), int((clr >> 8) & 0xFF), int((clr >> 16) & 0xFF)));
+    pFrame->SetBackColor(0x008D8D8D);
+    EXPECT_EQ(pTree->palette().color(QPalette::Base), QColor(0x8D, 0x8D, 0x8D));
+
+    // Selecting a folder shows it.
+    pTree->setCurrentItem(pRootItem->child(1));
+    EXPECT_EQ(pFrame->GetView()->GetFolder()->GetName(), QStringLiteral("B"));
+}
+
+TEST_F(BrowserTest, ToolbarTooltipsAndEnableRules)
+{
+    FillFolder(g_SetObj.m_pRootNode, 7);
+    MakeFolder(g_SetObj.m_pRootNode, QStringLiteral("Sub"));
+    CTestShell shell;
+    CChildFrame* pFrame = shell.Open();
+    struct Case
+    {
+        int nId;
+        const char* szTip;
+        const char* szStatus;
+    };
+    QList<int> lstIds;
+    for (QAction* pAction : pFrame->GetToolBar()->actions())
+        lstIds << (pAction->isSeparator() ? 0 : pAction->data().toInt());
+    EXPECT_EQ(lstIds, QList<int>({32786, 32788, 0, 32790, 32791, 32792}));
+    for (const Case& c :
+         {Case{32786, "New", "New Folder"}, Case{32788, "Delete", "Delete Folder"},
+          Case{32790, "Preview", "Preview Image"}, Case{32791, "Delete", "Delete Images"},
+          Case{32792, "Select All", "Select all the images"}})
+    {
+        EXPECT_EQ(pFrame->GetAction(c.nId)->toolTip(), QString::fromLatin1(c.szTip));
+        EXPECT_EQ(pFrame->GetAction(c.nId)->statusTip(), QString::fromLatin1(c.szStatus));
+    }
+
+    auto enabled = [pFrame](int nId)
+    {
+        QApplication::processEvents(); // the rules run on idle
+        return pFrame->GetAction(nId)->isEnabled();
+    };
+    EXPECT_TRUE(enabled(CChildFrame::ID_ADD_FOLDER));
+    EXPECT_FALSE(enabled(CChildFrame::ID_DELETE_FOLDER)) << "the root is selected";
+    EXPECT_FALSE(enabled(CChildFrame::ID_PREVIEW_IMAGE));
+    EXPECT_FALSE(enabled(CChildFrame::ID_DELETE_IMAGES));
+    EXPECT_TRUE(enabled(CChildFrame::ID_SELECT_ALL));
+
+    pFrame->GetAction(CChildFrame::ID_SELECT_ALL)->trigger();
+    EXPECT_EQ(pFrame->GetView()->GetSelectedCount(), 7);
+    EXPECT_EQ(pFrame->GetView()->GetFocus(), 6);
+    EXPECT_FALSE(enabled(CChildFrame::ID_SELECT_ALL)) << "everything is selected";
+    EXPECT_TRUE(enabled(CChildFrame::ID_PREVIEW_IMAGE));
+    EXPECT_TRUE(enabled(CChildFrame::ID_DELETE_IMAGES));
+
+    pFrame->GetTree()->setCurrentItem(pFrame->GetTree()->GetRootItem()->child(0));
+    EXPECT_TRUE(enabled(CChildFrame::ID_DELETE_FOLDER));
+    EXPECT_FALSE(enabled(CChildFrame::ID_SELECT_ALL)) << "an empty folder";
+    EXPECT_FALSE(enabled(CChildFrame::ID_PREVIEW_IMAGE));
+}
+
+TEST_F(BrowserTest, RenameRules)
+{
+    CNodeObj* pFolder = MakeFolder(g_SetObj.m_pRootNode, QStringLiteral("Holiday"));
+    CTestShell shell;
+    CChildFrame* pFrame = shell.Open();
+    CNodeTreeView* pTree = pFrame->GetTree();
+    QTreeWidgetItem* pItem = pTree->GetRootItem()->child(0);
+
+    // The root opens no editor.
+    pTree->setFocus();
+    pTree->setCurrentItem(pTree->GetRootItem());
+    QTest::keyClick(pTree, Qt::Key_F2);
+    EXPECT_EQ(OpenEditor(pTree), nullptr);
+
+    struct Case
+    {
+        QString strTyped, strName, strShown;
+    };
+    for (const Case& c : {Case{"  Trips  ", "Trips", "  Trips  "}, Case{"", "Trips", "  Trips  "},
+                          Case{"   ", "Trips", "  Trips  "}, Case{"Summer", "Summer", "Summer"}})
+    {
+        pTree->setCurrentItem(pItem);
+        QTest::keyClick(pTree, Qt::Key_F2);
+        TypeIntoEditor(pTree, c.strTyped);
+        EXPECT_EQ(pFolder->GetName(), c.strName) << c.strTyped.toStdString();
+        EXPECT_EQ(pItem->text(0), c.strShown) << c.strTyped.toStdString();
+    }
+
+    // Escape cancels: the name stays.
+    QTest::keyClick(pTree, Qt::Key_F2);
+    QLineEdit* pEdit = OpenEditor(pTree);
+    ASSERT_NE(pEdit, nullptr);
+    QTest::keyClicks(pEdit, QStringLiteral("Gone"));
+    QTest::keyClick(pEdit, Qt::Key_Escape);
+    EXPECT_EQ(pFolder->GetName(), QStringLiteral("Summer"));
+}
+
+TEST_F(BrowserTest, AddFolderExpandsItsParentAndEditsUnkown)
+{
+    CNodeObj* pLeaf = MakeFolder(g_SetObj.m_pRootNode, QStringLiteral("Leaf"));
+    CTestShell shell;
+    CChildFrame* pFrame = shell.Open();
+    CNodeTreeView* pTree = pFrame->GetTree();
+    QTreeWidgetItem* pLeafItem = pTree->GetRootItem()->child(0);
+    pTree->setCurrentItem(pLeafItem);
+    EXPECT_EQ(pLeafItem->childCount(), 0);
+
+    pFrame->GetAction(CChildFrame::ID_ADD_FOLDER)->trigger();
+    ASSERT_EQ(pLeaf->m_lstNodes.GetCount(), 1);
+    CNodeObj* pNew = pLeaf->m_lstNodes.GetAtIndex<CNodeObj>(0);
+    EXPECT_EQ(pNew->GetName(), QStringLiteral("Unkown"));
+    EXPECT_EQ(pNew->m_pParent, pLeaf);
+    EXPECT_TRUE(pLeafItem->isExpanded());
+    ASSERT_EQ(pLeafItem->childCount(), 1);
+    EXPECT_EQ(pTree->currentItem(), pLeafItem->child(0));
+    EXPECT_EQ(pFrame->GetView()->GetFolder(), pNew);
+    QLineEdit* pEdit = OpenEditor(pTree);
+    ASSERT_NE(pEdit, nullptr) << "the new name is open for editing";
+    QTest::keyClick(pEdit, Qt::Key_Escape);
+    EXPECT_EQ(pNew->GetName(), QStringLiteral("Unkown"));
+}
+
+TEST_F(BrowserTest, DeleteFolderDeletesTheFilesOfItsSubtree)
+{
+    CNodeObj* pRoot = g_SetObj.m_pRootNode;
+    CNodeObj* pTrips = MakeFolder(pRoot, QStringLiteral("Trips"));
+    CNodeObj* pRome = MakeFolder(pTrips, QStringLiteral("Rome"));
+    MakeFolder(pRoot, QStringLiteral("Keep"));
+    FillFolder(pTrips, 2, QStringLiteral("trip"));
+    FillFolder(pRome, 2, QStringLiteral("rome"));
+    QStringList lstFiles;
+    for (CNodeObj* pFolder : {pTrips, pRome})
+        for (POSITION pos = pFolder->m_lstClips.GetHeadPosition(); pos;)
+            lstFiles << pFolder->m_lstClips.GetNextAs<CClipObj>(pos)->m_strPath;
+
+    CTestShell shell;
+    CChildFrame* pFrame = shell.Open();
+    CNodeTreeView* pTree = pFrame->GetTree();
+
+    // Disabled on the root; run anyway it asks and does nothing.
+    pFrame->UpdateCommands();
+    EXPECT_FALSE(pFrame->GetAction(CChildFrame::ID_DELETE_FOLDER)->isEnabled());
+    pFrame->OnDeleteFolder();
+    EXPECT_EQ(m_lstAsked.size(), 1);
+    EXPECT_EQ(pRoot->m_lstNodes.GetCount(), 2);
+
+    pTree->setCurrentItem(pTree->FindItem(pRome));
+    m_bAnswerYes = false;
+    pFrame->OnDeleteFolder();
+    EXPECT_EQ(pTrips->m_lstNodes.GetCount(), 1) << "No keeps it";
+
+    m_bAnswerYes = true;
+    pTree->setCurrentItem(pTree->FindItem(pTrips));
+    pFrame->OnDeleteFolder();
+    EXPECT_EQ(pRoot->m_lstNodes.GetCount(), 1);
+    EXPECT_EQ(ChildTexts(pTree->GetRootItem()), QStringList({"Keep"}));
+    for (const QString& strPath : lstFiles)
+        EXPECT_FALSE(QFileInfo::exists(strPath)) << strPath.toStdString();
+    // The next sibling took the selection, and the view shows it.
+    EXPECT_EQ(pTree->currentItem()->text(0), QStringLiteral("Keep"));
+    EXPECT_EQ(pFrame->GetView()->GetFolder(), pTree->GetSelectedFolder());
+}
+
+TEST_F(BrowserTest, ContextMenuOverTheTreeSelectsFirst)
+{
+    MakeFolder(g_SetObj.m_pRootNode, QStringLiteral("Sub"));
+    CTestShell shell;
+    CChildFrame* pFrame = shell.Open();
+    CNodeTreeView* pTree = pFrame->GetTree();
+    QTreeWidgetItem* pSub = pTree->GetRootItem()->child(0);
+    const QPoint pt = pTree->visualItemRect(pSub).center();
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, pt, pTree->viewport()->mapToGlobal(pt));
+    QApplication::sendEvent(pTree->viewport(), &ev);
+    EXPECT_EQ(pTree->currentItem(), pSub);
+    EXPECT_TRUE(pFrame->GetFolderMenu()->isVisible());
+    EXPECT_EQ(pFrame->GetFolderMenu()->title(), QStringLiteral("Folder"));
+    EXPECT_TRUE(pFrame->GetAction(CChildFrame::ID_DELETE_FOLDER)->isEnabled());
+    pFrame->GetFolderMenu()->hide();
+
+    // None over the thumbnail view.
+    QWidget* pPort = pFrame->GetView()->viewport();
+    QContextMenuEvent evView(QContextMenuEvent::Mouse, QPoint(20, 20),
+                             pPort->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(pPort, &evView);
+    EXPECT_FALSE(pFrame->GetFolderMenu()->isVisible());
+}
+
+TEST_F(BrowserTest, PreviewSendsTheFocusedEntryOrSaysItIsGone)
+{
+    FillFolder(g_SetObj.m_pRootNode, 4);
+    CTestShell shell;
+    CChildFrame* pFrame = shell.Open();
+    CPictavoView* pView = pFrame->GetView();
+
+    DoubleClick(pView, pView->GetItemRect(2).center());
+    ASSERT_EQ(shell.m_target.m_lstPreviewed.size(), 1);
+    EXPECT_EQ(shell.m_target.m_lstPreviewed[0], pView->GetClip(2));
+
+    DoubleClick(pView, QPoint(3, 3));
+    EXPECT_EQ(shell.m_target.m_lstPreviewed.size(), 1) << "nothing outside the cells";
+
+    pView->SelectItem(1, true);
+    pView->setFocus();
+    QTest::keyClick(pView, Qt::Key_Return);
+    ASSERT_EQ(shell.m_target.m_lstPreviewed.size(), 2);
+    EXPECT_EQ(shell.m_target.m_lstPreviewed[1], pView->GetClip(1));
+
+    const QString strPath = pView->GetClip(1)->m_strPath;
+    QFile::remove(strPath);
+    pFrame->OnPreview();
+    EXPECT_EQ(shell.m_target.m_lstPreviewed.size(), 2);
+    EXPECT_EQ(m_lstAsked, QStringList({strPath + QStringLiteral(" don't exist")}));
+    EXPECT_EQ(pView->GetClipCount(), 4) << "the entry stays until its folder is shown again";
+}
+
+TEST_F(BrowserTest, DeleteKeyDeletesTheSelection)
+{
+    FillFolder(g_SetObj.m_pRootNode, 4);
+    CTestShell shell;
+    CChildFrame* pFrame = shell.Open();
+    CPictavoView* pView = pFrame->GetView();
+    pView->setFocus();
+    QTest::keyClick(pView, Qt::Key_Delete);
+    EXPECT_TRUE(m_lstAsked.isEmpty()) << "nothing selected: the command is disabled";
+    pView->SelectItem(0, true);
+    pView->SelectItem(3, true);
+    const QString strPath = pView->GetClip(3)->m_strPath;
+    QTest::keyClick(pView, Qt::Key_Delete);
+    EXPECT_EQ(m_lstAsked.size(), 1);
+    EXPECT_EQ(pView->GetClipCount(), 2);
+    EXPECT_FALSE(QFileInfo::exists(strPath));
+}
+
+TEST_F(BrowserTest, NewEntryScrollsToThePageOfItsRow)
+{
+    FillFolder(g_SetObj.m_pRootNode, 23);
+    CTestShell shell;
+    CChildFrame* pFrame = shell.Open();
+    CPictavoView* pView = pFrame->GetView();
+    shell.m_window.resize(700, 500);
+    SetViewportSize(pView, 328, 240);
+    ASSERT_EQ(pView->GetColumns(), 3);
+    ASSERT_EQ(pView->GetVisibleRows(), 2);
+    pView->SelectItem(4, true);
+
+    CClipObj* pClip = MakeClip(QStringLiteral("new"));
+    pFrame->AddClip(pClip);
+    EXPECT_EQ(pView->GetClipCount(), 24);
+    EXPECT_EQ(pView->GetClip(23), pClip);
+    EXPECT_EQ(SelectedIndexes(*pView), QList<int>({23}));
+    EXPECT_EQ(pView->GetFocus(), 23);
+    EXPECT_EQ(pView->GetTopRow(), 6) << "entry 23 is in row 7, on the page of rows 6 and 7";
+    const QRect rc = pView->GetItemRect(23);
+    EXPECT_TRUE(pView->viewport()->rect().contains(rc)) << "the new entry is in sight";
+}
+
+TEST_F(BrowserTest, TwoWindowsFollowEveryChange)
+{
+    CNodeObj* pRoot = g_SetObj.m_pRootNode;
+    CNodeObj* pTrips = MakeFolder(pRoot, QStringLiteral("Trips"));
+    CNodeObj* pRome = MakeFolder(pTrips, QStringLiteral("Rome"));
+    MakeFolder(pRoot, QStringLiteral("Work"));
+    FillFolder(pRome, 3, QStringLiteral("rome"));
+    CTestShell shell;
+    CChildFrame* pA = shell.Open();
+    CChildFrame* pB = shell.Open();
+
+    // A folder added in A appears in B.
+    pA->GetTree()->setCurrentItem(pA->GetTree()->FindItem(pTrips));
+    pA->OnAddFolder();
+    QTest::keyClick(OpenEditor(pA->GetTree()), Qt::Key_Escape);
+    ASSERT_EQ(pTrips->m_lstNodes.GetCount(), 2);
+    CNodeObj* pNew = pTrips->m_lstNodes.GetAtIndex<CNodeObj>(1);
+    QTreeWidgetItem* pNewInB = pB->GetTree()->FindItem(pNew);
+    ASSERT_NE(pNewInB, nullptr);
+    EXPECT_EQ(pNewInB->text(0), QStringLiteral("Unkown"));
+    EXPECT_EQ(pNewInB->parent(), pB->GetTree()->FindItem(pTrips));
+    EXPECT_TRUE(pNewInB->parent()->isExpanded());
+
+    // A rename in A shows in B.
+    pA->GetTree()->setFocus();
+    QTest::keyClick(pA->GetTree(), Qt::Key_F2);
+    TypeIntoEditor(pA->GetTree(), QStringLiteral(" Paris "));
+    EXPECT_EQ(pNewInB->text(0), QStringLiteral("Paris"));
+
+    // Entries added and deleted through A appear and go in B, which shows the same folder.
+    pA->GetTree()->setCurrentItem(pA->GetTree()->FindItem(pRome));
+    pB->GetTree()->setCurrentItem(pB->GetTree()->FindItem(pRome));
+    pB->GetView()->SelectItem(2, true);
+    pA->AddClip(MakeClip(QStringLiteral("rome_new")));
+    EXPECT_EQ(pB->GetView()->GetClipCount(), 4);
+    EXPECT_EQ(pB->GetView()->GetFocus(), -1) << "the selection in the shared entries moved";
+    // Selection lives in the entries, so both windows see the same selected cells.
+    pA->GetView()->DeselectAll();
+    pA->GetView()->SelectItem(0, true);
+    pA->GetView()->SelectItem(1, true);
+    pA->OnDeleteImages();
+    EXPECT_EQ(pB->GetView()->GetClipCount(), 2);
+
+    // Deleting the folder B shows leaves B on a valid folder; its items for the subtree go.
+    pB->GetView()->SelectItem(1, true);
+    ASSERT_EQ(pB->GetView()->GetFocus(), 1);
+    pA->GetTree()->setCurrentItem(pA->GetTree()->FindItem(pTrips));
+    pA->OnDeleteFolder();
+    ASSERT_EQ(pRoot->m_lstNodes.GetCount(), 1);
+    for (CChildFrame* pFrame : {pA, pB})
+    {
+        CNodeTreeView* pTree = pFrame->GetTree();
+        EXPECT_EQ(ChildTexts(pTree->GetRootItem()), QStringList({"Work"}));
+        EXPECT_EQ(pTree->GetSelectedFolder(), pRoot->m_lstNodes.GetAtIndex<CNodeObj>(0));
+        EXPECT_EQ(pFrame->GetView()->GetFolder(), pTree->GetSelectedFolder());
+        EXPECT_EQ(pFrame->GetView()->GetFocus(), -1);
+        pFrame->UpdateCommands();
+        pFrame->GetView()->viewport()->repaint();
+        pFrame->OnPreview(); // the old focus must not reach a destroyed entry
+    }
+    EXPECT_TRUE(shell.m_target.m_lstPreviewed.isEmpty());
+}
+
+TEST_F(BrowserTest, EntryFiledWithoutAWindowAppearsInTheRoot)
+{
+    CTestShell shell;
+    CChildFrame* pFrame = shell.Open();
+    CLibraryNotifier::Instance().AddClip(g_SetObj.m_pRootNode, MakeClip(QStringLiteral("cam_1")));
+    EXPECT_EQ(g_SetObj.m_pRootNode->m_lstClips.GetCount(), 1);
+    EXPECT_EQ(pFrame->GetView()->GetClipCount(), 1);
+    EXPECT_EQ(pFrame->GetView()->GetTotalRows(), 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(pFrame->GetAction(CChildFrame::ID_SELECT_ALL)->isEnabled());
+}
