@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class CBiGraph;
+
+// One entry of the channel table: the device's name and its graph, which it owns.
+class CChanObj
+{
+public:
+    CChanObj();
+    // Releases the graph completely (streaming ended and joined) and deletes it.
+    ~CChanObj();
+    CChanObj(const CChanObj&) = delete;
+    CChanObj& operator=(const CChanObj&) = delete;
+
+    // Fixed once Init has set them; read from any thread afterwards.
+    std::unique_ptr<CBiGraph> m_pBiGraph;
+    QString m_strChanName;
+};
