@@ -99,8 +99,10 @@ inline void ExpectSameClip(const CClipObj* pA, const CClipObj* pB)
     EXPECT_EQ(pA->m_nThumbHeight, pB->m_nThumbHeight);
     ASSERT_EQ(pA->m_pThumb == nullptr, pB->m_pThumb == nullptr);
     if (pA->m_pThumb)
-        EXPECT_EQ(
-            0, memcmp(pA->m_pThumb, pB->m_pThumb, 40 + pA->m_nThumbWidth * pA->m_nThumbHeight * 3));
+    {
+        const int nBytes = 40 + pA->m_nThumbWidth * pA->m_nThumbHeight * 3;
+        EXPECT_EQ(0, memcmp(pA->m_pThumb, pB->m_pThumb, nBytes));
+    }
 }
 
 // Same names, order, nesting, parents and entries.

@@ -34,7 +34,9 @@ QString LoadString(QByteArray bytes, bool* pbOK, qint64* pnEnd = nullptr)
     if (pnEnd)
         *pnEnd = ar.GetPosition();
     if (!ar.IsOK())
+    {
         EXPECT_TRUE(ar.GetError().startsWith("at byte ")) << ar.GetError().toStdString();
+    }
     return str;
 }
 
