@@ -20,6 +20,8 @@ constexpr int kLineStepPx = 10;
 // Zoom In stops before the drawn size leaves the range that rectangles, scroll ranges and
 // the painter's fixed-point coordinates can hold.
 constexpr double kMaxDrawnPx = 1 << 24;
+// From this many screen pixels per image pixel on, image pixels are painted as blocks.
+constexpr double kPixelFillScale = 16.0;
 
 QColor FromColorRef(quint32 clr)
 {
@@ -319,10 +321,30 @@ void CEditDlg::paintEvent(QPaintEvent* pEvent)
     // Only the visible part of the image, so a deep zoom never draws a huge rectangle.
     const double dSx = static_cast<double>(m_rcImage.width()) / m_imgDisplay.width();
     const double dSy = static_cast<double>(m_rcImage.height()) / m_imgDisplay.height();
-    const QRectF rcSource((rcTarget.left() - m_rcImage.left()) / dSx,
-                          (rcTarget.top() - m_rcImage.top()) / dSy, rcTarget.width() / dSx,
-                          rcTarget.height() / dSy);
-    painter.drawImage(QRectF(rcTarget), m_imgDisplay, rcSource);
+    if (dSx < kPixelFillScale || dSy < kPixelFillScale)
+    {
+        const QRectF rcSource((rcTarget.left() - m_rcImage.left()) / dSx,
+                              (rcTarget.top() - m_rcImage.top()) / dSy, rcTarget.width() / dSx,
+                              rcTarget.height() / dSy);
+        painter.drawImage(QRectF(rcTarget), m_imgDisplay, rcSource);
+        return;
+    }
+    // Deep zoom: each visible image pixel is one filled block, exact at any scale (the
+    // painter's scaled drawing steps through the source in 1/65536 pixel units).
+    const auto column = [&](int i) { return m_rcImage.left() + static_cast<int>(i * dSx); };
+    const auto row = [&](int j) { return m_rcImage.top() + static_cast<int>(j * dSy); };
+    const int nFirstCol = static_cast<int>((rcTarget.left() - m_rcImage.left()) / dSx);
+    const int nLastCol = std::min(m_imgDisplay.width() - 1,
+                                  static_cast<int>((rcTarget.right() - m_rcImage.left()) / dSx));
+    const int nFirstRow = static_cast<int>((rcTarget.top() - m_rcImage.top()) / dSy);
+    const int nLastRow = std::min(m_imgDisplay.height() - 1,
+                                  static_cast<int>((rcTarget.bottom() - m_rcImage.top()) / dSy));
+    painter.setClipRect(rcTarget);
+    for (int j = nFirstRow; j <= nLastRow; ++j)
+        for (int i = nFirstCol; i <= nLastCol; ++i)
+            painter.fillRect(
+                QRect(QPoint(column(i), row(j)), QPoint(column(i + 1) - 1, row(j + 1) - 1)),
+                QColor::fromRgba(qUnpremultiply(m_imgDisplay.pixel(i, j))));
 }
 
 void CEditDlg::mousePressEvent(QMouseEvent* pEvent)
