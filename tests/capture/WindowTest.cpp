@@ -1,0 +1,111 @@
+#include "CaptureFixture.h"
+
+#include <QFrame>
+#include <QImage>
+
+namespace
+{
+using WindowTest = CaptureTest;
+
+QWidget* VideoOf(QWidget& host)
+{
+    return host.findChild<QWidget*>(QStringLiteral("lensoraVideo"));
+}
+
+TEST_F(WindowTest, VideoFillsTheHostAgainOnEveryCall)
+{
+    auto pCap = MakeCapBase(1);
+    const int nChan = pCap->GetChanCount() - 1;
+    QFrame host;
+    host.setFrameStyle(QFrame::Box);
+    host.setLineWidth(3);
+    host.resize(200, 150);
+    EXPECT_EQ(pCap->SetChanWindow(nChan, &host), 0);
+    QWidget* pVideo = VideoOf(host);
+    ASSERT_NE(pVideo, nullptr);
+    EXPECT_EQ(pVideo->geometry(), host.contentsRect());
+
+    host.resize(400, 300);
+    pCap->SetChanWindow(nChan, &host);
+    EXPECT_EQ(pVideo->geometry(), host.contentsRect());
+
+    // A null host forgets the owner and leaves the video where it is.
+    EXPECT_EQ(pCap->SetChanWindow(nChan, nullptr), 0);
+    EXPECT_EQ(VideoOf(host), pVideo);
+
+    QWidget other;
+    other.resize(120, 90);
+    pCap->SetChanWindow(nChan, &other);
+    EXPECT_EQ(VideoOf(other), pVideo);
+    EXPECT_EQ(VideoOf(host), nullptr);
+    EXPECT_EQ(pVideo->geometry(), other.rect());
+}
+
+TEST_F(WindowTest, VideoShowsTheLatestFrameAndKeepsItWhilePaused)
+{
+    auto pCap = MakeCapBase(1);
+    const int nChan = pCap->GetChanCount() - 1;
+    QWidget host;
+    host.resize(320, 240);
+    host.show();
+    pCap->SetChanWindow(nChan, &host);
+    QWidget* pVideo = VideoOf(host);
+    ASSERT_NE(pVideo, nullptr);
+    const auto IsBlack = [&]
+    {
+        const QImage image = pVideo->grab().toImage();
+        for (int y = 0; y < image.height(); y += 8)
+            for (int x = 0; x < image.width(); x += 8)
+                if (image.pixel(x, y) != qRgb(0, 0, 0))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(IsBlack());
+    pCap->PlayChan(nChan);
+    ASSERT_TRUE(PumpUntil([&] { return !IsBlack(); }));
+    pCap->PauseChan(nChan);
+    QApplication::processEvents();
+    const QImage paused = pVideo->grab().toImage();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QApplication::processEvents();
+    EXPECT_EQ(pVideo->grab().toImage(), paused);
+    EXPECT_FALSE(IsBlack());
+
+    // The bottom-up rows are drawn upright: the picture matches the pattern, not its mirror.
+    std::vector<unsigned char> lstRef = PatternFrame0(640, 480);
+    ASSERT_EQ(lstRef.size(), 640u * 480u * 3u);
+    const QImage ref = QImage(lstRef.data(), 640, 480, 640 * 3, QImage::Format_BGR888)
+                           .scaled(pVideo->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_RGB888);
+    const QImage shown = paused.convertToFormat(QImage::Format_RGB888);
+    const auto Diff = [&](const QImage& a)
+    {
+        double dSum = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                dSum += std::abs(qGray(a.pixel(x, y)) - qGray(shown.pixel(x, y)));
+        return dSum / (a.width() * a.height());
+    };
+    EXPECT_LT(Diff(ref) * 3, Diff(ref.mirrored(false, true)));
+}
+
+TEST_F(WindowTest, HostDeletedFirstGetsANewVideoLater)
+{
+    auto pCap = MakeCapBase(1);
+    const int nChan = pCap->GetChanCount() - 1;
+    pCap->PlayChan(nChan);
+    {
+        QWidget host;
+        pCap->SetChanWindow(nChan, &host);
+        ASSERT_NE(VideoOf(host), nullptr);
+        QApplication::processEvents();
+    }
+    QWidget host;
+    host.resize(100, 80);
+    pCap->SetChanWindow(nChan, &host);
+    ASSERT_NE(VideoOf(host), nullptr);
+    EXPECT_EQ(VideoOf(host)->geometry(), host.rect());
+    ASSERT_TRUE(PumpUntil([&] { return !VideoOf(host)->grab().toImage().isNull(); }));
+    pCap->StopChan(nChan);
+}
+} // namespace
