@@ -18,14 +18,15 @@
 
 #include <cstring>
 
-// One QApplication for the whole test program (gtest_main provides main()).
+// One QApplication for the whole test program (gtest_main provides main()). It is never
+// destroyed: tearing it down among the other statics at exit crashes inside Qt.
 inline QApplication& TestApp()
 {
     static int s_argc = 1;
     static char s_arg0[] = "browser_test";
     static char* s_argv[] = {s_arg0, nullptr};
-    static QApplication s_app(s_argc, s_argv);
-    return s_app;
+    static auto* s_pApp = new QApplication(s_argc, s_argv);
+    return *s_pApp;
 }
 
 // An empty library, a folder of real image files and a scripted answerer for the boxes.
