@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QToolBar>
+
+#include <map>
+#include <span>
+
+class QAction;
+
+// Command ids of the source pane's toolbar (toolbar resource 317).
+enum ESourceCommand : int
+{
+    ID_SOURCE_PLAY = 32772,
+    ID_SOURCE_OPEN = 32773,
+    ID_SOURCE_STOP = 32774,
+    ID_SOURCE_PAUSE = 32775,
+    ID_SOURCE_HEAD = 32776,
+    ID_SOURCE_PRESEC = 32777,
+    ID_SOURCE_PREFRAME = 32778,
+    ID_SOURCE_NEXTFRAME = 32779,
+    ID_SOURCE_NEXTSEC = 32780,
+    ID_SOURCE_TAIL = 32781,
+    ID_SOURCE_RATEUP = 32782,
+    ID_SOURCE_RATEDOWN = 32783,
+    ID_SOURCE_RATE = 32784,
+    ID_SOURCE_GRAB = 32785,
+};
+
+// The fourteen buttons of the source pane, fixed in place (no gripper, not movable, not
+// floatable). It decides nothing: the owning pane connects the actions and sets their enable
+// state. User-interface thread only.
+class CSourcePaneToolBar : public QToolBar
+{
+    Q_OBJECT
+
+public:
+    explicit CSourcePaneToolBar(QWidget* pParent = nullptr);
+
+    // Null for an id that is not on this bar.
+    QAction* GetAction(int nId) const;
+    // In button order.
+    static std::span<const int> GetCommandIds();
+
+private:
+    std::map<int, QAction*> m_mapActions;
+};
