@@ -104,8 +104,9 @@ void CEditDlg::ShowClip(const CClipObj* pClip)
 
 void CEditDlg::LayoutImage()
 {
-    // Showing or hiding a scroll bar resizes the client area while a pass runs; the nested
-    // resize is left to the loop, which lays out again until the client size holds.
+    // Showing or hiding a scroll bar resizes the client area, at once or from a queued call.
+    // A resize during a pass is left to this loop, which lays out again until the client
+    // size holds; a later one comes back through resizeEvent.
     if (m_bInLayout)
         return;
     m_bInLayout = true;
