@@ -5,6 +5,7 @@
 #include "CPictavoView.h"
 #include "CSetObj.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -33,6 +34,9 @@ CNodeTreeView::CNodeTreeView(QWidget* pParent)
     setObjectName(QStringLiteral("FolderTree"));
     setHeaderHidden(true);
     setColumnCount(1);
+    // Long names scroll sideways in the narrow pane rather than being cut short.
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     // No expand button on the root; the root is never collapsed away.
     setRootIsDecorated(false);
