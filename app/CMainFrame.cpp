@@ -1,0 +1,136 @@
+#include "CMainFrame.h"
+
+#include "CPictavoApp.h"
+#include "CSystemInfo.h"
+#include "Resource.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+namespace
+{
+const char* const KeyAppLook = "ApplicationLook";
+const char* const KeyState = "Workspace/State";
+const char* const KeyGeometry = "Workspace/Geometry";
+const char* const KeyStatusBar = "Workspace/StatusBar";
+} // namespace
+
+CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent)
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    setWindowTitle(QStringLiteral("Pictavo"));
+    theApp.m_nAppLook = QSettings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo"))
+                            .value(QLatin1String(KeyAppLook), Cmd::LookOffice2003)
+                            .toInt();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::LoadFrame()
+{
+    if (OnCreate() != 0)
+        return false;
+    RestoreWorkspace();
+    return true;
+}
+
+int CMainFrame::OnCreate()
+{
+    m_pMDIArea = new QMdiArea(this);
+    m_pMDIArea->setObjectName(QStringLiteral("MDIClient"));
+    m_pMDIArea->setViewMode(QMdiArea::SubWindowView);
+    setCentralWidget(m_pMDIArea);
+    connect(m_pMDIArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+
+    CreateCommands();
+    OnApplicationLook(theApp.m_nAppLook);
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    ApplyAccelerators();
+    setAcceptDrops(true);
+    ShowMenu(MenuId::NoDocument);
+    UpdateCommands();
+    return 0;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* pEvent)
+{
+    SaveWorkspace();
+    // Documents are never modified, so closing a library window never asks anything.
+    m_pMDIArea->closeAllSubWindows();
+    pEvent->accept();
+}
+
+void CMainFrame::SaveWorkspace()
+{
+    QSettings settings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo"));
+    settings.setValue(QLatin1String(KeyState), saveState());
+    settings.setValue(QLatin1String(KeyGeometry), saveGeometry());
+    settings.setValue(QLatin1String(KeyStatusBar), !statusBar()->isHidden());
+}
+
+void CMainFrame::RestoreWorkspace()
+{
+    QSettings settings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo"));
+    restoreGeometry(settings.value(QLatin1String(KeyGeometry)).toByteArray());
+    restoreState(settings.value(QLatin1String(KeyState)).toByteArray());
+    statusBar()->setVisible(settings.value(QLatin1String(KeyStatusBar), true).toBool());
+}
+
+QStringList CMainFrame::DroppedDocuments(const QMimeData* pData)
+{
+    QStringList paths;
+    if (!pData || !pData->hasUrls())
+        return paths;
+    for (const QUrl& url : pData->urls())
+    {
+        if (url.isLocalFile() &&
+            url.toLocalFile().endsWith(QLatin1String(".pvo"), Qt::CaseInsensitive))
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* pEvent)
+{
+    if (!DroppedDocuments(pEvent->mimeData()).isEmpty())
+        pEvent->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* pEvent)
+{
+    const QStringList paths = DroppedDocuments(pEvent->mimeData());
+    if (paths.isEmpty())
+        return;
+    pEvent->acceptProposedAction();
+    activateWindow();
+    for (const QString& strPath : paths)
+        OpenDocumentFile(strPath);
+}
+
+QString CMainFrame::HelpPagePath()
+{
+    const QString strExePath = g_ExtSysInfo.GetExePath();
+    const QString strBeside = strExePath + QStringLiteral("help/index.html");
+    if (QFileInfo::exists(strBeside))
+        return strBeside;
+    return QFileInfo(strExePath + QStringLiteral("../share/pictavo/help/index.html"))
+        .absoluteFilePath();
+}
+
+void CMainFrame::OnHelpFinder()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpPagePath()));
+}

@@ -1,0 +1,154 @@
+// Library windows (New, Open, drops, the Windows... and Customize dialogs) and the hand-over
+// of grabbed and previewed entries.
+#include "CMainFrame.h"
+
+#include "CClipObj.h"
+#include "CCustomizeDlg.h"
+#include "CMessageBox.h"
+#include "CNodeObj.h"
+#include "COptionsDlg.h"
+#include "CPictavoApp.h"
+#include "CPictavoDoc.h"
+#include "CSetObj.h"
+#include "CWindowsDlg.h"
+#include "Resource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QStatusBar>
+
+QMdiSubWindow* CMainFrame::GetActiveLibraryWindow() const
+{
+    if (!m_pMDIArea)
+        return nullptr;
+    QMdiSubWindow* pWindow = m_pMDIArea->currentSubWindow();
+    if (pWindow && m_pMDIArea->subWindowList().contains(pWindow))
+        return pWindow;
+    return nullptr;
+}
+
+QMdiSubWindow* CMainFrame::CreateLibraryWindow(CPictavoDoc* pDoc)
+{
+    const CDocTemplate::FrameFactory& createFrame = theApp.GetDocTemplate().m_fnCreateFrame;
+    QMdiSubWindow* pWindow = createFrame ? createFrame(pDoc, this) : nullptr;
+    if (!pWindow)
+    {
+        delete pDoc;
+        return nullptr;
+    }
+    pDoc->setParent(pWindow);
+    pWindow->setAttribute(Qt::WA_DeleteOnClose);
+    pWindow->setWindowTitle(pDoc->GetTitle());
+    if (pWindow->mdiArea() != m_pMDIArea)
+        m_pMDIArea->addSubWindow(pWindow);
+    pWindow->showMaximized();
+    m_pMDIArea->setActiveSubWindow(pWindow);
+    OnSubWindowActivated(pWindow);
+    return pWindow;
+}
+
+void CMainFrame::OnSubWindowActivated(QMdiSubWindow*)
+{
+    // The argument is null also while the main window is merely inactive: ask the area.
+    QMdiSubWindow* pWindow = GetActiveLibraryWindow();
+    ShowMenu(pWindow ? MenuId::Document : MenuId::NoDocument);
+    setWindowTitle(pWindow ? QStringLiteral("Pictavo - %1").arg(pWindow->windowTitle())
+                           : QStringLiteral("Pictavo"));
+}
+
+void CMainFrame::OnFileNew()
+{
+    auto* pDoc = new CPictavoDoc;
+    pDoc->SetTitle(theApp.GetDocTemplate().NextUntitledTitle());
+    CreateLibraryWindow(pDoc);
+}
+
+void CMainFrame::OnFileOpen()
+{
+    const CDocTemplate& docTemplate = theApp.GetDocTemplate();
+    const QString strPath = QFileDialog::getOpenFileName(
+        this, tr("Open"), QString(),
+        docTemplate.m_strFilterName + QStringLiteral(";;") + tr("All Files (*)"));
+    if (!strPath.isEmpty())
+        OpenDocumentFile(strPath);
+}
+
+bool CMainFrame::OpenDocumentFile(const QString& strPath)
+{
+    const QFileInfo info(strPath);
+    const QString strAbsolute = info.absoluteFilePath();
+    for (QMdiSubWindow* pWindow : m_pMDIArea->subWindowList())
+    {
+        const auto* pDoc = pWindow->findChild<CPictavoDoc*>();
+        if (pDoc && pDoc->GetPathName() == strAbsolute)
+        {
+            m_pMDIArea->setActiveSubWindow(pWindow);
+            return true;
+        }
+    }
+    QFile file(strAbsolute);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+    {
+        CMessageBox::Show(
+            this, tr("%1\nCannot open this file.").arg(QDir::toNativeSeparators(strAbsolute)),
+            CMessageBox::EIcon::Warning);
+        return false;
+    }
+    auto* pDoc = new CPictavoDoc;
+    pDoc->SetPathName(strAbsolute);
+    return CreateLibraryWindow(pDoc) != nullptr;
+}
+
+void CMainFrame::OnAddClip(CClipObj* pClip)
+{
+    if (!pClip)
+        return;
+    QMdiSubWindow* pWindow = GetActiveLibraryWindow();
+    const CDocTemplate::AddClipFn& addClip = theApp.GetDocTemplate().m_fnAddClip;
+    if (pWindow && addClip && addClip(pWindow, pClip))
+        return;
+    // No library window to take it: the root folder keeps it, and the file stays listed.
+    g_SetObj.m_pRootNode->m_lstClips.AddTail(pClip);
+}
+
+void CMainFrame::OnGrabFailed(const QString& strReason)
+{
+    statusBar()->showMessage(strReason);
+}
+
+void CMainFrame::OnPreviewClip(CClipObj* pClip)
+{
+    if (pClip)
+        emit previewClipRequested(pClip);
+}
+
+void CMainFrame::OnOptions()
+{
+    COptionsDlg dlg(this);
+    dlg.SetBackgroundColor(g_SetObj.m_clrBack);
+    dlg.exec();
+}
+
+void CMainFrame::OnWindowManager()
+{
+    CWindowsDlg dlg(m_pMDIArea, this);
+    dlg.exec();
+}
+
+void CMainFrame::OnCustomize()
+{
+    static QPointer<CCustomizeDlg> s_pDialog;
+    if (!s_pDialog)
+    {
+        s_pDialog = new CCustomizeDlg(this);
+        s_pDialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    s_pDialog->show();
+    s_pDialog->raise();
+    s_pDialog->activateWindow();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "CDocTemplate.h"
+#include "CMainFrame.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class CSignalWatcher;
+class CSingleInstance;
+
+// The application object: single instance, settings file in and out, the library-window
+// template and the main frame. The one instance is theApp; QApplication must exist before
+// InitInstance. User-interface thread only.
+class CPictavoApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    CPictavoApp();
+    ~CPictavoApp() override;
+
+    // Start-up. arguments are the program's (arguments()[0] is the program). Returns true to
+    // run the event loop, which happens only when GetMainWnd() is set afterwards (a second
+    // start returns true without a window); false ends the program with a failure.
+    bool InitInstance(const QStringList& arguments);
+    // Shutdown: destroys the main frame if it still exists, then writes the settings file if
+    // start-up read it. Returns nExitCode.
+    int ExitInstance(int nExitCode);
+
+    void OnAppAbout();
+    // The library windows of the template: CChildFrame in an MDI sub-window. Start-up calls
+    // it; tests that build a frame without start-up call it or set their own functions.
+    void RegisterDocTemplate();
+
+    CMainFrame* GetMainWnd() const { return m_pMainWnd; }
+    CDocTemplate& GetDocTemplate() { return m_DocTemplate; }
+
+    int m_nAppLook = 0;          // command id 210-218 of the current look
+    bool m_bHiColorIcons = true; // never changed
+
+private:
+    void OnActivationRequested(const QString& strOpenPath);
+    void OnTerminationRequested();
+    bool ProcessShellCommand(const QStringList& arguments);
+    void ReadSettingsFile();
+
+    CSingleInstance* m_pInstance = nullptr; // owned; the "mutex"
+    CSignalWatcher* m_pSignals = nullptr;   // owned
+    QPointer<CMainFrame> m_pMainWnd;        // owned while it exists
+    CDocTemplate m_DocTemplate;
+    bool m_bSettingsRead = false;   // start-up reached the settings file
+    bool m_bCloseRequested = false; // a signal came before the main frame existed
+};
+
+extern CPictavoApp theApp;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Turns SIGTERM and SIGINT into a Qt signal on the user-interface thread (self-pipe), so the
+// program closes as if the user had closed its window and saves the library. One instance.
+class CSignalWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CSignalWatcher(QObject* pParent = nullptr);
+    ~CSignalWatcher() override;
+
+    // False when the pipe or the handlers could not be installed.
+    bool IsInstalled() const { return m_pNotifier != nullptr; }
+
+signals:
+    void terminationRequested();
+
+private:
+    void OnReadable();
+
+    QSocketNotifier* m_pNotifier = nullptr;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+// Command ids of the main frame and the application, kept from the original resources so
+// workspace state and tests can name a command by number.
+namespace Cmd
+{
+constexpr int FileNew = 57600;
+constexpr int FileOpen = 57601;
+constexpr int FileClose = 57602;
+constexpr int FileSave = 57603;
+constexpr int AppExit = 57665;
+constexpr int AppAbout = 57664;
+constexpr int EditUndo = 57643;
+constexpr int EditCut = 57635;
+constexpr int EditCopy = 57634;
+constexpr int EditPaste = 57637;
+constexpr int NextPane = 57680;
+constexpr int PrevPane = 57681;
+constexpr int HelpFinder = 57667;
+constexpr int ContextHelp = 57669;
+constexpr int Help = 57670;
+constexpr int DefaultHelp = 57671;
+constexpr int ViewStatusBar = 59393;
+constexpr int ViewToolbars = 0xE800; // "&Toolbars and Docking Windows"
+constexpr int ViewCustomize = 126;
+constexpr int WindowManager = 131;
+constexpr int LayoutPlaceholder = 32793;
+constexpr int Options = 32794;
+
+// The application looks, in menu order.
+constexpr int LookWindows2000 = 210;
+constexpr int LookOfficeXP = 211;
+constexpr int LookWindowsXP = 212;
+constexpr int LookOffice2003 = 213;
+constexpr int LookVS2005 = 214;
+constexpr int LookOffice2007Blue = 215;
+constexpr int LookOffice2007Black = 216;
+constexpr int LookOffice2007Silver = 217;
+constexpr int LookOffice2007Aqua = 218;
+constexpr int LookFirst = LookWindows2000;
+constexpr int LookLast = LookOffice2007Aqua;
+} // namespace Cmd
+
+// Menu resources: 128 while no library window is open, 130 while one is current.
+namespace MenuId
+{
+constexpr int NoDocument = 128;
+constexpr int Document = 130;
+} // namespace MenuId
