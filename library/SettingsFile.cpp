@@ -5,7 +5,10 @@
 #include "CSystemInfo.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <cstdio>
 
 namespace
 {
@@ -45,6 +48,13 @@ bool CopyAside(QFile& file, const QString& strBackupPath, QString* pstrError)
     }
     return true;
 }
+
+// Renames, replacing an older backup; needs no read access to the file.
+bool MoveAside(const QString& strPath, const QString& strBackupPath)
+{
+    return std::rename(QFile::encodeName(strPath).constData(),
+                       QFile::encodeName(strBackupPath).constData()) == 0;
+}
 } // namespace
 
 QString SettingsFilePath()
@@ -55,11 +65,20 @@ QString SettingsFilePath()
 bool LoadSettings(const QString& strPath, CSetObj* pSet, SettingsLoadReport* pReport)
 {
     SettingsLoadReport report;
+    const QString strBackupPath = strPath + QStringLiteral(".bak");
     QFile file(strPath);
     if (!file.open(QIODevice::ReadOnly))
     {
         if (file.exists())
+        {
             report.strReason = file.errorString();
+            // The save at exit would replace a library this run could not read.
+            if (QFileInfo(strPath).isFile() && MoveAside(strPath, strBackupPath))
+            {
+                report.strBackupPath = strBackupPath;
+                report.strReason += QStringLiteral("; it was moved to %1").arg(strBackupPath);
+            }
+        }
         if (pReport)
             *pReport = report;
         return false;
@@ -73,7 +92,6 @@ bool LoadSettings(const QString& strPath, CSetObj* pSet, SettingsLoadReport* pRe
         report.bDamaged = true;
         report.strReason = ar.GetError();
         QString strCopyError;
-        const QString strBackupPath = strPath + QStringLiteral(".bak");
         if (CopyAside(file, strBackupPath, &strCopyError))
             report.strBackupPath = strBackupPath;
         else

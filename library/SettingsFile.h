@@ -18,7 +18,9 @@ QString SettingsFilePath();
 
 // Reads the file into pSet on the user-interface thread before any window exists. Returns
 // true when the file was opened and read whole. A missing file leaves pSet's defaults; a
-// damaged one is copied to "<path>.bak", and pSet keeps its defaults.
+// damaged one is copied to "<path>.bak", and pSet keeps its defaults. A file that exists but
+// cannot be opened is moved to "<path>.bak" (reported in strReason and strBackupPath), so the
+// save at exit cannot replace it.
 bool LoadSettings(const QString& strPath, CSetObj* pSet, SettingsLoadReport* pReport = nullptr);
 
 // Writes pSet atomically (temporary file in the same folder, flush, rename). Returns false,

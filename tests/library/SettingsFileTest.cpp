@@ -23,16 +23,13 @@ extern "C" const char* __asan_default_options()
 
 namespace
 {
-// Runs fn in a child process after setting one resource limit there; returns fn's result, 101
-// when it threw, or -signal when the child died. The parent's state is untouched.
-int RunLimited(int nResource, rlim_t nLimit, const std::function<int()>& fn)
+// Runs fn in a child process; returns fn's result, 101 when it threw, or -signal when the
+// child died. The parent's state is untouched.
+int RunInChild(const std::function<int()>& fn)
 {
     const pid_t pid = fork();
     if (pid == 0)
     {
-        const rlimit limit{nLimit, nLimit};
-        if (setrlimit(nResource, &limit) != 0)
-            _exit(100);
         try
         {
             _exit(fn());
@@ -45,6 +42,12 @@ int RunLimited(int nResource, rlim_t nLimit, const std::function<int()>& fn)
     int nStatus = 0;
     waitpid(pid, &nStatus, 0);
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -WTERMSIG(nStatus);
+}
+
+bool SetLimit(int nResource, rlim_t nLimit)
+{
+    const rlimit limit{nLimit, nLimit};
+    return setrlimit(nResource, &limit) == 0;
 }
 
 rlim_t AddressSpaceNow()
@@ -135,6 +138,34 @@ TEST_F(SettingsFileTest, MissingFileKeepsDefaults)
     ExpectMarked(set, pRoot);
 }
 
+TEST_F(SettingsFileTest, UnreadableFileIsMovedAsideBeforeASaveCanReplaceIt)
+{
+    const QByteArray previous = ValidFile();
+    ASSERT_TRUE(WriteAll(Path(), previous));
+    ASSERT_TRUE(QFile::setPermissions(Path(), QFileDevice::Permissions()));
+    // As root the file would still be readable: the child drops to an unprivileged user that
+    // may write in the folder but not read the file.
+    ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7777)));
+    const int nResult = RunInChild(
+        [&]
+        {
+            if (getuid() == 0 && setuid(65534) != 0)
+                return 2;
+            CSetObj set;
+            SettingsLoadReport report;
+            if (LoadSettings(Path(), &set, &report) || report.bOpened || report.bDamaged)
+                return 3;
+            if (report.strBackupPath != Backup() || report.strReason.isEmpty())
+                return 4;
+            return SaveSettings(Path(), &set) ? 0 : 5;
+        });
+    EXPECT_EQ(nResult, 0);
+    ASSERT_TRUE(QFile::setPermissions(Backup(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(ReadAll(Backup()), previous);
+    CSetObj set;
+    EXPECT_TRUE(LoadSettings(Path(), &set));
+}
+
 TEST_F(SettingsFileTest, FileCutAtEveryOffsetFailsAndIsKeptAside)
 {
     const QByteArray valid = ValidFile();
@@ -202,14 +233,16 @@ TEST_F(SettingsFileTest, AbsurdCountsAndSizesFailWithinBoundedMemory)
 #if !defined(__SANITIZE_ADDRESS__)
         // A load that honoured an absurd size would need gigabytes; give it 256 MB more
         // address space than it already has.
-        const int nResult =
-            RunLimited(RLIMIT_AS, AddressSpaceNow() + (256u << 20),
-                       [&]
-                       {
-                           CSetObj set;
-                           SettingsLoadReport report;
-                           return !LoadSettings(Path(), &set, &report) && report.bDamaged ? 0 : 1;
-                       });
+        const rlim_t nCap = AddressSpaceNow() + (256u << 20);
+        const int nResult = RunInChild(
+            [&]
+            {
+                if (!SetLimit(RLIMIT_AS, nCap))
+                    return 2;
+                CSetObj set;
+                SettingsLoadReport report;
+                return !LoadSettings(Path(), &set, &report) && report.bDamaged ? 0 : 1;
+            });
         EXPECT_EQ(nResult, 0);
 #endif
         ExpectDamaged(c.bytes);
@@ -275,17 +308,18 @@ TEST_F(SettingsFileTest, InterruptedSaveLeavesThePreviousFile)
     const QByteArray previous = ValidFile();
     ASSERT_TRUE(WriteAll(Path(), previous));
     // The child may write at most 64 KiB per file; the library needs about 290 KiB.
-    const int nResult =
-        RunLimited(RLIMIT_FSIZE, 64 << 10,
-                   [&]
-                   {
-                       signal(SIGXFSZ, SIG_IGN);
-                       CSetObj set;
-                       for (int i = 0; i < 20; ++i)
-                           AddClip(set.m_pRootNode, QString("/%1.bmp").arg(i), "x", 80, 60, i);
-                       QString strError;
-                       return !SaveSettings(Path(), &set, &strError) && !strError.isEmpty() ? 0 : 1;
-                   });
+    const int nResult = RunInChild(
+        [&]
+        {
+            if (!SetLimit(RLIMIT_FSIZE, 64 << 10))
+                return 2;
+            signal(SIGXFSZ, SIG_IGN);
+            CSetObj set;
+            for (int i = 0; i < 20; ++i)
+                AddClip(set.m_pRootNode, QString("/%1.bmp").arg(i), "x", 80, 60, i);
+            QString strError;
+            return !SaveSettings(Path(), &set, &strError) && !strError.isEmpty() ? 0 : 1;
+        });
     EXPECT_EQ(nResult, 0);
     EXPECT_EQ(ReadAll(Path()), previous);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"pvOptions.dat"});
