@@ -1,0 +1,300 @@
+#include "CVideoEngine.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <map>
+
+namespace
+{
+// Engines in use, by file identity, so the player and extraction of one file share one engine.
+std::mutex g_registryMutex;
+std::map<QString, std::weak_ptr<CVideoEngine>> g_mapEngines;
+
+QString FileIdentity(const QString& strPath)
+{
+    const QFileInfo info(strPath);
+    if (!info.exists())
+        return QString();
+    return info.canonicalFilePath() + QLatin1Char('|') + QString::number(info.size()) +
+           QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+bool IsUsableVideo(const AVStream* pStream)
+{
+    return pStream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           !(pStream->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+           avcodec_find_decoder(pStream->codecpar->codec_id) != nullptr;
+}
+} // namespace
+
+std::shared_ptr<CVideoEngine> CVideoEngine::Open(const QString& strPath, QString* pstrError)
+{
+    // Damaged input is expected and handled; FFmpeg's own warnings about it are noise here.
+    static const bool bQuiet = (av_log_set_level(AV_LOG_FATAL), true);
+    Q_UNUSED(bQuiet);
+    const QString strIdentity = FileIdentity(strPath);
+    if (strIdentity.isEmpty())
+    {
+        if (pstrError)
+            *pstrError = QStringLiteral("No such file");
+        return nullptr;
+    }
+    {
+        std::lock_guard lock(g_registryMutex);
+        auto it = g_mapEngines.find(strIdentity);
+        if (it != g_mapEngines.end())
+        {
+            if (auto pEngine = it->second.lock(); pEngine && pEngine->m_strPath == strPath)
+                return pEngine;
+        }
+    }
+    std::shared_ptr<CVideoEngine> pEngine(new CVideoEngine);
+    if (!pEngine->OpenFile(strPath, pstrError))
+        return nullptr;
+    std::lock_guard lock(g_registryMutex);
+    for (auto it = g_mapEngines.begin(); it != g_mapEngines.end();)
+        it = it->second.expired() ? g_mapEngines.erase(it) : std::next(it);
+    g_mapEngines[strIdentity] = pEngine;
+    return pEngine;
+}
+
+CVideoEngine::~CVideoEngine()
+{
+    av_packet_free(&m_pPending);
+    av_packet_free(&m_pPacket);
+    av_frame_free(&m_pFrame);
+    avcodec_free_context(&m_pCodec);
+    avformat_close_input(&m_pFormat);
+}
+
+bool CVideoEngine::OpenDemuxer(QString* pstrError)
+{
+    avformat_close_input(&m_pFormat);
+    const QByteArray baPath = QFile::encodeName(m_strPath);
+    int nRet = avformat_open_input(&m_pFormat, baPath.constData(), nullptr, nullptr);
+    if (nRet >= 0 && std::strcmp(m_pFormat->iformat->name, "tty") == 0)
+        nRet = AVERROR_INVALIDDATA; // plain text is shown as a picture by that demuxer
+    if (nRet >= 0)
+        nRet = avformat_find_stream_info(m_pFormat, nullptr);
+    if (nRet < 0)
+    {
+        if (pstrError)
+        {
+            char szError[AV_ERROR_MAX_STRING_SIZE] = {};
+            av_strerror(nRet, szError, sizeof szError);
+            *pstrError = QString::fromLocal8Bit(szError);
+        }
+        avformat_close_input(&m_pFormat);
+        return false;
+    }
+    return true;
+}
+
+bool CVideoEngine::OpenFile(const QString& strPath, QString* pstrError)
+{
+    m_strPath = strPath;
+    if (!OpenDemuxer(pstrError))
+        return false;
+    m_pPacket = av_packet_alloc();
+    m_pPending = av_packet_alloc();
+    m_pFrame = av_frame_alloc();
+    if (!m_pPacket || !m_pPending || !m_pFrame)
+        return false;
+
+    for (unsigned i = 0; i < m_pFormat->nb_streams; ++i)
+    {
+        if (IsUsableVideo(m_pFormat->streams[i]))
+            ++m_nVideoStreams;
+    }
+    if (m_nVideoStreams == 0)
+        return true; // readable, but nothing to show: the callers refuse it
+    m_nStream = av_find_best_stream(m_pFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (m_nStream < 0 || !IsUsableVideo(m_pFormat->streams[m_nStream]))
+    {
+        m_nVideoStreams = 0;
+        return true;
+    }
+
+    AVStream* pStream = m_pFormat->streams[m_nStream];
+    m_nWidth = pStream->codecpar->width;
+    m_nHeight = pStream->codecpar->height;
+    const AVRational sar = av_guess_sample_aspect_ratio(m_pFormat, pStream, nullptr);
+    if (sar.num > 0 && sar.den > 0)
+        m_dPixelAspect = av_q2d(sar);
+    AVRational rate = av_guess_frame_rate(m_pFormat, pStream, nullptr);
+    if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 240)
+        rate = pStream->avg_frame_rate;
+    if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 240)
+        m_Rate = SFrameRate{rate.num, rate.den};
+
+    // Structural names of the demuxers whose byte positions are the dependable way back to a
+    // packet (program and transport streams, elementary streams).
+    const char* pszName = m_pFormat->iformat->name;
+    m_bByteSeek = std::strcmp(pszName, "mpeg") == 0 || std::strcmp(pszName, "mpegts") == 0 ||
+                  std::strcmp(pszName, "mpegvideo") == 0 || std::strcmp(pszName, "m4v") == 0 ||
+                  std::strcmp(pszName, "h264") == 0 || std::strcmp(pszName, "hevc") == 0;
+
+    if (!BuildIndex() || !OpenDecoder() || m_Index.GetFrameCount() == 0 || m_nWidth <= 0 ||
+        m_nHeight <= 0)
+        m_nVideoStreams = 0;
+    return true;
+}
+
+bool CVideoEngine::BuildIndex()
+{
+    DiscardOtherStreams();
+    const AVCodecID eCodec = m_pFormat->streams[m_nStream]->codecpar->codec_id;
+    const bool bMpegVideo = eCodec == AV_CODEC_ID_MPEG1VIDEO || eCodec == AV_CODEC_ID_MPEG2VIDEO;
+    int nRet = 0;
+    while ((nRet = av_read_frame(m_pFormat, m_pPacket)) >= 0)
+    {
+        if (m_pPacket->stream_index == m_nStream && m_pPacket->size > 0)
+            m_Index.AddPacket(m_pPacket, bMpegVideo);
+        av_packet_unref(m_pPacket);
+    }
+    m_Index.Finish();
+    return true;
+}
+
+bool CVideoEngine::OpenDecoder()
+{
+    const AVStream* pStream = m_pFormat->streams[m_nStream];
+    const AVCodec* pDecoder = avcodec_find_decoder(pStream->codecpar->codec_id);
+    m_pCodec = avcodec_alloc_context3(pDecoder);
+    if (!m_pCodec || avcodec_parameters_to_context(m_pCodec, pStream->codecpar) < 0)
+        return false;
+    // Packets carry the presentation index as their time stamp (see DecodeUntil).
+    m_pCodec->pkt_timebase = AVRational{1, 1};
+    m_pCodec->thread_count = 0;
+    m_pCodec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    return avcodec_open2(m_pCodec, pDecoder, nullptr) >= 0;
+}
+
+bool CVideoEngine::HasReadError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bReadError;
+}
+
+AVFrame* CVideoEngine::GetFrame(int nFrame, EKeep eKeep)
+{
+    if (m_nVideoStreams == 0 || nFrame < 0 || nFrame >= GetFrameCount())
+        return nullptr;
+    std::lock_guard lock(m_mutex);
+    if (AVFrame* pCached = m_Cache.Get(nFrame))
+        return pCached;
+    return DecodeUntil(nFrame, eKeep);
+}
+
+namespace
+{
+SwsContext* MakeScaler(const AVFrame* pFrame, int nWidth, int nHeight, AVPixelFormat eDest)
+{
+    const bool bSameSize = nWidth == pFrame->width && nHeight == pFrame->height;
+    // The full-range "J" formats are the plain ones with the range said separately.
+    AVPixelFormat eSource = AVPixelFormat(pFrame->format);
+    bool bFullRange = pFrame->color_range == AVCOL_RANGE_JPEG;
+    switch (eSource)
+    {
+    case AV_PIX_FMT_YUVJ420P:
+        eSource = AV_PIX_FMT_YUV420P;
+        bFullRange = true;
+        break;
+    case AV_PIX_FMT_YUVJ422P:
+        eSource = AV_PIX_FMT_YUV422P;
+        bFullRange = true;
+        break;
+    case AV_PIX_FMT_YUVJ444P:
+        eSource = AV_PIX_FMT_YUV444P;
+        bFullRange = true;
+        break;
+    case AV_PIX_FMT_YUVJ440P:
+        eSource = AV_PIX_FMT_YUV440P;
+        bFullRange = true;
+        break;
+    default:
+        break;
+    }
+    SwsContext* pScaler = sws_getContext(
+        pFrame->width, pFrame->height, eSource, nWidth, nHeight, eDest,
+        (bSameSize ? SWS_POINT : SWS_BICUBIC) | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    if (!pScaler)
+        return nullptr;
+    const int nColorspace = pFrame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+    int* pInv = nullptr;
+    int* pTable = nullptr;
+    int nSrcRange = 0, nDstRange = 0, nBright = 0, nContrast = 0, nSaturation = 0;
+    if (sws_getColorspaceDetails(pScaler, &pInv, &nSrcRange, &pTable, &nDstRange, &nBright,
+                                 &nContrast, &nSaturation) >= 0)
+        sws_setColorspaceDetails(pScaler, sws_getCoefficients(nColorspace),
+                                 bFullRange ? 1 : nSrcRange, pTable, nDstRange, nBright, nContrast,
+                                 nSaturation);
+    return pScaler;
+}
+} // namespace
+
+QImage CVideoEngine::ToImage(const AVFrame* pFrame, int nWidth, int nHeight, QImage::Format eFormat)
+{
+    if (!pFrame || nWidth <= 0 || nHeight <= 0)
+        return QImage();
+    // One conversion for the picture shown and the grab, so both have the same pixels:
+    // QImage::Format_RGB32 is B, G, R, 0xff in memory on little-endian machines.
+    QImage image(nWidth, nHeight, QImage::Format_RGB32);
+    SwsContext* pScaler = MakeScaler(pFrame, nWidth, nHeight, AV_PIX_FMT_BGRA);
+    if (image.isNull() || !pScaler)
+    {
+        sws_freeContext(pScaler);
+        return QImage();
+    }
+    uint8_t* pDest[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int nDestStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(pScaler, pFrame->data, pFrame->linesize, 0, pFrame->height, pDest, nDestStride);
+    sws_freeContext(pScaler);
+    if (eFormat != QImage::Format_RGB32)
+        image.convertTo(eFormat);
+    return image;
+}
+
+quint8* CVideoEngine::ToThumbnail(const AVFrame* pFrame, int nWidth, int nHeight)
+{
+    if (!pFrame || nWidth <= 0 || nHeight <= 0)
+        return nullptr;
+    SwsContext* pScaler = MakeScaler(pFrame, nWidth, nHeight, AV_PIX_FMT_BGR24);
+    if (!pScaler)
+        return nullptr;
+    const int nRowBytes = nWidth * 3;
+    const size_t nImageBytes = size_t(nRowBytes) * size_t(nHeight);
+    quint8* pBlock = new quint8[40 + nImageBytes];
+    // A BITMAPINFOHEADER, little-endian: size, width, height, planes, bit count, the rest 0
+    // except the image size.
+    std::memset(pBlock, 0, 40);
+    const auto PutLe = [pBlock](int nOffset, quint32 nValue, int nBytes)
+    {
+        for (int i = 0; i < nBytes; ++i)
+            pBlock[nOffset + i] = quint8(nValue >> (8 * i));
+    };
+    PutLe(0, 40, 4);
+    PutLe(4, quint32(nWidth), 4);
+    PutLe(8, quint32(nHeight), 4);
+    PutLe(12, 1, 2);
+    PutLe(14, 24, 2);
+    PutLe(20, quint32(nImageBytes), 4);
+    // Bottom-up: the top image row goes into the last stored row.
+    uint8_t* pDest[4] = {pBlock + 40 + size_t(nHeight - 1) * nRowBytes, nullptr, nullptr, nullptr};
+    int nDestStride[4] = {-nRowBytes, 0, 0, 0};
+    sws_scale(pScaler, pFrame->data, pFrame->linesize, 0, pFrame->height, pDest, nDestStride);
+    sws_freeContext(pScaler);
+    return pBlock;
+}

@@ -1,0 +1,229 @@
+// Seeking and decoding forward to a frame: the frame-exact part of CVideoEngine.
+#include "CVideoEngine.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+}
+
+#include <algorithm>
+
+bool CVideoEngine::ReadVideoPacket(AVPacket* pPacket)
+{
+    if (m_bHavePending)
+    {
+        av_packet_move_ref(pPacket, m_pPending);
+        m_bHavePending = false;
+        return true;
+    }
+    while (av_read_frame(m_pFormat, pPacket) >= 0)
+    {
+        if (pPacket->stream_index == m_nStream && pPacket->size > 0)
+            return true;
+        av_packet_unref(pPacket);
+    }
+    return false;
+}
+
+bool CVideoEngine::Matches(const AVPacket* pPacket, int nIndexPacket) const
+{
+    if (nIndexPacket < 0 || nIndexPacket >= m_Index.GetPacketCount())
+        return false;
+    const CFrameIndex::SPacket& entry = m_Index.GetPacket(nIndexPacket);
+    return entry.nSize == pPacket->size &&
+           entry.nHash == CFrameIndex::HashPacket(pPacket->data, pPacket->size);
+}
+
+bool CVideoEngine::PositionDemuxer(int nKeyPacket, int nAttempt)
+{
+    const int nFrom = nAttempt == 0 ? nKeyPacket : m_Index.PreviousKey(nKeyPacket);
+    if (nAttempt >= 2 || nFrom < 0)
+        return false;
+    const CFrameIndex::SPacket& entry = m_Index.GetPacket(nFrom);
+    if (m_bByteSeek)
+        return entry.nPos >= 0 && av_seek_frame(m_pFormat, -1, entry.nPos, AVSEEK_FLAG_BYTE) >= 0;
+    int64_t nTs = entry.nDts;
+    if (entry.nPts != INT64_MIN && (nTs == INT64_MIN || entry.nPts < nTs))
+        nTs = entry.nPts;
+    return nTs != INT64_MIN && av_seek_frame(m_pFormat, m_nStream, nTs, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+bool CVideoEngine::SyncToPacket(int nKeyPacket, int nFirstExpected)
+{
+    // Recognise the packets read after the seek in the index and read on to the key packet.
+    // Packets the demuxer produces while finding its feet are not in the index; a landing
+    // point after the key packet fails the attempt.
+    int nExpect = nFirstExpected;
+    int nStrangers = 0;
+    while (ReadVideoPacket(m_pPacket))
+    {
+        int nFound = -1;
+        if (nExpect >= 0)
+            nFound = Matches(m_pPacket, nExpect) ? nExpect : -1;
+        else
+            nFound = m_Index.FindPacket(m_bByteSeek ? -1 : m_pPacket->pos, m_pPacket->size,
+                                        CFrameIndex::HashPacket(m_pPacket->data, m_pPacket->size),
+                                        nKeyPacket);
+        if (nFound < 0)
+        {
+            av_packet_unref(m_pPacket);
+            if (nExpect >= 0 || ++nStrangers > 64)
+                return false;
+            continue;
+        }
+        if (nFound > nKeyPacket)
+        {
+            av_packet_unref(m_pPacket);
+            return false;
+        }
+        if (nFound == nKeyPacket)
+        {
+            av_packet_move_ref(m_pPending, m_pPacket);
+            m_bHavePending = true;
+            return true;
+        }
+        av_packet_unref(m_pPacket);
+        nExpect = nFound + 1;
+    }
+    return false;
+}
+
+void CVideoEngine::ResetDecoder()
+{
+    avcodec_flush_buffers(m_pCodec);
+    av_packet_unref(m_pPending);
+    m_bHavePending = false;
+    m_nNextPacket = -1;
+    m_nLastOutFrame = -1;
+    m_setSkipped.clear();
+    m_bDrained = false;
+}
+
+bool CVideoEngine::SeekToPacket(int nKeyPacket)
+{
+    ResetDecoder();
+    if (!m_pFormat && !(OpenDemuxer(nullptr) && DiscardOtherStreams()))
+    {
+        m_bReadError = true;
+        return false;
+    }
+    bool bSynced = false;
+    for (int nAttempt = 0; nAttempt < 2 && !bSynced; ++nAttempt)
+        bSynced = PositionDemuxer(nKeyPacket, nAttempt) && SyncToPacket(nKeyPacket, -1);
+    if (!bSynced)
+    {
+        // Last resort, always right: read again from the start of the file.
+        bSynced = OpenDemuxer(nullptr) && DiscardOtherStreams() && SyncToPacket(nKeyPacket, 0);
+    }
+    if (!bSynced)
+    {
+        m_bReadError = true;
+        return false;
+    }
+    m_nNextPacket = nKeyPacket;
+    m_nSyncPacket = nKeyPacket;
+    m_nSyncFrame = m_Index.GetPacket(nKeyPacket).nFrame;
+    return true;
+}
+
+bool CVideoEngine::DiscardOtherStreams()
+{
+    if (m_nStream < 0 || unsigned(m_nStream) >= m_pFormat->nb_streams)
+        return false;
+    for (unsigned i = 0; i < m_pFormat->nb_streams; ++i)
+        m_pFormat->streams[i]->discard = int(i) == m_nStream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    return true;
+}
+
+AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep)
+{
+    const int nFramePacket = m_Index.PacketOfFrame(nFrame);
+    const int nKeyPacket = m_Index.KeyPacketFor(nFrame);
+    // Decoding on from where the decoder is reaches the frame when its packet is still ahead,
+    // or was sent in full and the frame has not come out yet, and no key frame lies between.
+    const bool bContinue = m_nNextPacket >= 0 && !m_bDrained && nFrame > m_nLastOutFrame &&
+                           nFrame >= m_nSyncFrame && nFramePacket >= m_nSyncPacket &&
+                           nKeyPacket <= m_nNextPacket &&
+                           !(nFramePacket < m_nNextPacket && m_setSkipped.count(nFrame));
+    if (!bContinue && !SeekToPacket(nKeyPacket))
+        return nullptr;
+
+    int nKeepFrom = nFrame;
+    if (eKeep == CVideoEngine::EKeep::Neighbours)
+    {
+        const int nFrameBytes = av_image_get_buffer_size(m_pCodec->pix_fmt, m_nWidth, m_nHeight, 1);
+        const int nCapacity =
+            nFrameBytes > 0 ? int(m_Cache.GetLimitBytes() / size_t(nFrameBytes)) : 1;
+        nKeepFrom = nFrame - std::max(0, nCapacity - 1);
+    }
+
+    for (;;)
+    {
+        int nRet = avcodec_receive_frame(m_pCodec, m_pFrame);
+        if (nRet >= 0)
+        {
+            const int64_t nOut = m_pFrame->pts;
+            if (nOut == AV_NOPTS_VALUE || nOut < m_nSyncFrame || nOut <= m_nLastOutFrame)
+            {
+                av_frame_unref(m_pFrame);
+                continue;
+            }
+            m_nLastOutFrame = int(nOut);
+            if (m_setSkipped.size() > 4096)
+                std::erase_if(m_setSkipped, [this](int n) { return n <= m_nLastOutFrame; });
+            if (nOut >= nKeepFrom && nOut <= nFrame)
+                m_Cache.Put(int(nOut), m_pFrame, nFrame);
+            AVFrame* pResult = nOut == nFrame ? av_frame_clone(m_pFrame) : nullptr;
+            av_frame_unref(m_pFrame);
+            if (nOut >= nFrame)
+                return pResult; // null when the frame itself was damaged and skipped
+            continue;
+        }
+        if (nRet == AVERROR_EOF)
+        {
+            m_bDrained = true;
+            return nullptr;
+        }
+        if (nRet != AVERROR(EAGAIN))
+        {
+            m_nNextPacket = -1;
+            return nullptr;
+        }
+
+        if (m_nNextPacket >= m_Index.GetPacketCount())
+        {
+            avcodec_send_packet(m_pCodec, nullptr);
+            continue;
+        }
+        if (!ReadVideoPacket(m_pPacket))
+        {
+            // The file ends before its index does: it was cut or has gone.
+            m_bReadError = true;
+            m_nNextPacket = m_Index.GetPacketCount();
+            continue;
+        }
+        if (!Matches(m_pPacket, m_nNextPacket))
+        {
+            // Not the packet the index expects: the file changed under us.
+            av_packet_unref(m_pPacket);
+            m_bReadError = true;
+            m_nNextPacket = -1;
+            return nullptr;
+        }
+        const int nPacketFrame = m_Index.GetPacket(m_nNextPacket).nFrame;
+        m_pPacket->pts = nPacketFrame >= 0 ? nPacketFrame : AV_NOPTS_VALUE;
+        m_pPacket->dts = AV_NOPTS_VALUE;
+        // Pictures that nothing refers to need not be decoded on the way to the target; those
+        // shown after it are decoded, as the next step will want them.
+        const bool bFull = nPacketFrame < 0 || nPacketFrame >= nKeepFrom;
+        m_pCodec->skip_frame = bFull ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
+        if (!bFull)
+            m_setSkipped.insert(nPacketFrame);
+        // A damaged packet is refused by the decoder and its frame never comes out.
+        avcodec_send_packet(m_pCodec, m_pPacket);
+        av_packet_unref(m_pPacket);
+        ++m_nNextPacket;
+    }
+}

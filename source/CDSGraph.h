@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtGlobal>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class CVideoEngine;
+class CVideoWidget;
+class QWidget;
+
+// The playback graph of the video player: plays one file into a video window, frame-exact
+// positioning, rate changes, and playback events. Decoding runs on the graph's own thread
+// (one frame in flight, frames that are late are dropped); the frame shown reaches the
+// user-interface thread by a queued call. The frames come from the same engine as CFileInfo's
+// on the same file, so a grab is exactly the frame shown.
+//
+// Every member is called on the user-interface thread that created the graph.
+//
+// Notification: whenever playback events are pending, the graph invokes the slot (or
+// Q_INVOKABLE method) "OnPlaybackEvent()" of the notification object given to Init, by a
+// queued call on that object's thread; the receiver then calls ProcessGraphEvents.
+class CDSGraph : public QObject
+{
+    Q_OBJECT
+public:
+    // Event codes passed to the ProcessGraphEvents callback.
+    enum : int
+    {
+        EC_COMPLETE = 1,   // the last frame was shown
+        EC_USERABORT = 2,  // the video window was destroyed while playing
+        EC_ERRORABORT = 3, // the file could not be read on (cut or gone while open)
+    };
+    // (notification object given to Init, event code, parameter 1, parameter 2); both
+    // parameters are 0.
+    using GraphEventCallback = std::function<void(QObject*, int, int, int)>;
+
+    CDSGraph();
+    ~CDSGraph() override;
+
+    // Opens strPath (replacing any previous file), shows its first frame in pVideoWindow (see
+    // SetVideoWindow) and from then on notifies pNotifyWindow of pending events. 0 on
+    // success, negative when the file has no decodable video (the previous file is closed).
+    int Init(QString strPath, QWidget* pVideoWindow, QObject* pNotifyWindow);
+    int Play();
+    int Pause();
+    // Stops playback; the frame shown stays, and so does GetCurFrame.
+    int Stop();
+    // Non-zero while playing; 0 before any Init.
+    int IsPlaying() const;
+    // The frame on screen.
+    quint32 GetCurFrame() const;
+    // Shows frame nFrame (the last frame for numbers at or past the end). Asynchronous: the
+    // frame appears, and GetCurFrame reports it, once the decode thread has it; a later
+    // SeekTo supersedes one not yet shown. While playing, playback goes on from there.
+    int SeekTo(quint32 nFrame);
+    // Playback speed factor, 1.0 normal; any positive factor. Negative for other values.
+    int SetRate(double dRate);
+    // Length in seconds: the frame count at the file's rate (0 before any Init).
+    double GetDuration() const;
+    // The frame size in pixels; negative, and the sizes untouched, before any Init.
+    int GetVideoSize(int& nWidth, int& nHeight) const;
+    // Shows the video in pWindow: the graph's video widget becomes a child of pWindow and
+    // follows its size. Null hides the video. Callable before Init.
+    int SetVideoWindow(QWidget* pWindow);
+    // Calls fnCallback once for each pending event, in order, on this thread; the callback
+    // may call Stop and SeekTo. Returns the number of events handled.
+    int ProcessGraphEvents(const GraphEventCallback& fnCallback);
+
+    // The picture widget (created on first use); its background colour fills the bars
+    // around the picture.
+    CVideoWidget* GetVideoWidget();
+    void SetBackColor(const QColor& clrBack);
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void ThreadMain();
+    bool PlayStep(std::unique_lock<std::mutex>& lock);
+    void ShowSeekTarget(std::unique_lock<std::mutex>& lock);
+    // Decode thread, m_mutex held: hands a frame or an event to the user-interface thread.
+    void PostFrame(const QImage& image, int nFrame);
+    void PostEvent(int nEvent);
+    // User-interface thread: takes what the decode thread posted.
+    void TakeFrame();
+    void NotifyEvents();
+    void RestartClock(int nFirstFrame, Clock::time_point tStart);
+    void FitVideoWidget();
+
+    // User-interface thread only.
+    QPointer<CVideoWidget> m_pVideoWidget;
+    QPointer<QWidget> m_pVideoWindow;
+    QPointer<QObject> m_pNotify;
+    QMetaObject::Connection m_connWindowGone;
+    QColor m_clrBack = Qt::black;
+
+    // Shared with the decode thread, under m_mutex.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cvWake;
+    std::thread m_thread;
+    std::shared_ptr<CVideoEngine> m_pEngine;
+    unsigned m_nGeneration = 0; // bumped by Init: work for an older file drops itself
+    bool m_bQuit = false;
+    bool m_bPlaying = false;
+    double m_dRate = 1.0;
+    int m_nSeekTarget = -1; // frame asked for by SeekTo and not yet shown, or -1
+    int m_nPosFrame = 0;    // last frame decoded for display; playback continues after it
+    int m_nClockFrame = 0;  // frame due at m_tClockStart
+    Clock::time_point m_tClockStart;
+    std::deque<int> m_dqEvents;
+    bool m_bFramePosted = false; // a queued TakeFrame is on its way
+    QImage m_imgPosted;
+    int m_nPostedFrame = 0;
+    unsigned m_nPostedGeneration = 0;
+    bool m_bEventPosted = false;
+
+    // User-interface thread: the frame on screen.
+    quint32 m_nCurFrame = 0;
+    double m_dPixelAspect = 1.0;
+};

@@ -1,0 +1,111 @@
+// Frame-exact extraction in every container, and the player's picture agreeing with it.
+#include "CDSGraph.h"
+#include "CFileInfo.h"
+#include "CSysRef.h"
+#include "CVideoWidget.h"
+#include "VideoFixtures.h"
+#include "VideoTestEnv.h"
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace VideoFixtures;
+
+namespace VideoFixtures
+{
+void PrintTo(const SFormat& format, std::ostream* pOut)
+{
+    *pOut << format.pszName;
+}
+} // namespace VideoFixtures
+
+namespace
+{
+QTemporaryDir* g_pDir = nullptr;
+
+QString FixturePath(const SFormat& format)
+{
+    return g_pDir->filePath(QString("%1.%2").arg(format.pszName, format.pszExt));
+}
+
+class VideoFileTest : public ::testing::TestWithParam<SFormat>
+{
+public:
+    static void SetUpTestSuite()
+    {
+        g_pDir = new QTemporaryDir;
+        for (const SFormat& format : Formats())
+            ASSERT_TRUE(MakePattern(FixturePath(format), format.lstArgs)) << format.pszName;
+    }
+    static void TearDownTestSuite()
+    {
+        delete g_pDir;
+        g_pDir = nullptr;
+    }
+};
+
+TEST_P(VideoFileTest, CountsDurationAndExactFrames)
+{
+    CFileInfo info;
+    EXPECT_TRUE(info.GetFileName().isEmpty());
+    const QString strPath = FixturePath(GetParam());
+    ASSERT_NE(info.SetFileName(strPath), 0);
+    EXPECT_EQ(info.GetFileName(), strPath);
+    EXPECT_EQ(info.GetVideoStreamCount(), 1);
+    EXPECT_DOUBLE_EQ(CSysRef::GetFrameRate(), double(kFps));
+    EXPECT_NEAR(info.GetDuration(), double(kFrames) / kFps, 1e-9);
+    EXPECT_EQ(CSysRef::SecToFrame(info.GetDuration()), quint32(kFrames));
+
+    // First, just before key frames, last, and a scattered order that forces seeks both ways.
+    for (int nFrame : {0, kGop - 1, 3 * kGop - 1, kFrames - 1, 73, 7, 3 * kGop, 120, 188, 51, kGop,
+                       1, 2 * kGop - 1, 2 * kGop})
+    {
+        const QImage image = info.GetBitmap(CSysRef::FrameToSec(nFrame), kWidth, kHeight);
+        ASSERT_FALSE(image.isNull()) << "frame " << nFrame;
+        EXPECT_EQ(image.format(), QImage::Format_RGB888);
+        EXPECT_EQ(ReadIndex(image), nFrame);
+    }
+    // Every frame in a row, then backwards through a group (the way Previous Frame goes).
+    for (int nFrame = 0; nFrame < kFrames; ++nFrame)
+        ASSERT_EQ(ReadIndex(info.GetBitmap(CSysRef::FrameToSec(nFrame), kWidth, kHeight)), nFrame);
+    for (int nFrame = 2 * kGop + 5; nFrame >= kGop - 5; --nFrame)
+        ASSERT_EQ(ReadIndex(info.GetBitmap(CSysRef::FrameToSec(nFrame), 80, 60)), nFrame);
+    // A time past the end gives the last frame; scaling keeps the frame.
+    EXPECT_EQ(ReadIndex(info.GetBitmap(info.GetDuration() + 5, kWidth, kHeight)), kFrames - 1);
+    EXPECT_EQ(info.GetBitmap(0, 320, 240).size(), QSize(320, 240));
+}
+
+TEST_P(VideoFileTest, SeekToShowsTheFrameGetBitmapGives)
+{
+    CFileInfo info;
+    ASSERT_NE(info.SetFileName(FixturePath(GetParam())), 0);
+    QWidget window;
+    window.resize(200, 150);
+    window.show();
+    CDSGraph graph;
+    ASSERT_EQ(graph.Init(info.GetFileName(), &window, nullptr), 0);
+    int nWidth = 0, nHeight = 0;
+    ASSERT_EQ(graph.GetVideoSize(nWidth, nHeight), 0);
+    EXPECT_EQ(QSize(nWidth, nHeight), QSize(kWidth, kHeight));
+    EXPECT_EQ(CSysRef::SecToFrame(graph.GetDuration()), quint32(kFrames));
+
+    for (quint32 nFrame : {quint32(3 * kGop - 1), 13u, quint32(kFrames - 1), 0u, 101u, 100u, 99u})
+    {
+        graph.SeekTo(nFrame);
+        ASSERT_TRUE(WaitFor([&] { return graph.GetCurFrame() == nFrame; })) << nFrame;
+        const QImage imgShown =
+            graph.GetVideoWidget()->GetFrame().convertToFormat(QImage::Format_RGB888);
+        const QImage imgGrab = info.GetBitmap(info.FrameToSec(nFrame), nWidth, nHeight);
+        EXPECT_EQ(ReadIndex(imgShown), int(nFrame));
+        EXPECT_EQ(imgShown, imgGrab) << "frame " << nFrame;
+    }
+    // Numbers at or past the end show the last frame.
+    graph.SeekTo(kFrames);
+    EXPECT_TRUE(WaitFor([&] { return graph.GetCurFrame() == quint32(kFrames - 1); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, VideoFileTest, ::testing::ValuesIn(Formats()),
+                         [](const auto& info) { return std::string(info.param.pszName); });
+} // namespace

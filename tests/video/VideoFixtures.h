@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Test media made with the ffmpeg command line: 160 x 120 pictures whose 4 x 4 grid of blocks
+// spells the frame's own index in binary (block i white when bit i is set), large enough to
+// survive any of the encoders.
+namespace VideoFixtures
+{
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+constexpr int kFrames = 200;
+constexpr int kFps = 25;
+constexpr int kGop = 50; // key frames at 0, 50, 100, 150
+
+struct SFormat
+{
+    const char* pszName; // also the file's stem
+    const char* pszExt;
+    QStringList lstArgs; // encoder and muxer arguments
+};
+
+// The containers and codecs the engine must be frame-exact in.
+const std::vector<SFormat>& Formats();
+
+// Runs ffmpeg with the pattern source (nFrames at nFps) and lstArgs into strPath. True when
+// the file was written.
+bool MakePattern(const QString& strPath, const QStringList& lstArgs, int nFrames = kFrames,
+                 int nFps = kFps);
+// Runs ffmpeg with exactly these arguments.
+bool RunFfmpeg(const QStringList& lstArgs);
+
+// The index spelled by the picture (any size), or -1 for a picture with no clear pattern.
+int ReadIndex(const QImage& image);
+} // namespace VideoFixtures
