@@ -117,6 +117,18 @@ int main(int argc, char** argv)
         std::printf("%6d entries: repaint at top %7.1f us (%5.1f us per cell shown), at "
                     "position %6d %7.1f us, one-row scroll + repaint %7.1f us\n",
                     nCount, dTop, dTop / nShown, nDeep, dDeep, dScroll);
+        QElapsedTimer selectTimer;
+        selectTimer.start();
+        view.SelectAll();
+        view.DeselectAll();
+        const double dSelectMs = double(selectTimer.nsecsElapsed()) / 1e6;
+        QElapsedTimer showTimer;
+        showTimer.start();
+        view.ShowFolder(g_SetObj.m_pRootNode);
+        const double dShowMs = double(showTimer.nsecsElapsed()) / 1e6;
+        std::printf("%6d entries: Select All + deselect %7.2f ms, ShowFolder (with the file "
+                    "check) %7.2f ms\n",
+                    nCount, dSelectMs, dShowMs);
         if (nCount == 10000)
             std::printf("10,000 vs 10 entries, repaint at top: x%.2f (the view shows %d cells "
                         "instead of 10); 10,000 vs 100 entries, scrolling: x%.2f\n",

@@ -272,9 +272,14 @@ TEST_F(BrowserTest, DeleteFolderDeletesTheFilesOfItsSubtree)
     EXPECT_EQ(m_lstAsked.size(), 1);
     EXPECT_EQ(pRoot->m_lstNodes.GetCount(), 2);
 
+    pTree->setFocus();
+    QTest::keyClick(pTree, Qt::Key_Delete);
+    EXPECT_EQ(m_lstAsked.size(), 1) << "the Delete key keeps to the enable rule";
+
     pTree->setCurrentItem(pTree->FindItem(pRome));
     m_bAnswerYes = false;
-    pFrame->OnDeleteFolder();
+    QTest::keyClick(pTree, Qt::Key_Delete);
+    EXPECT_EQ(m_lstAsked.size(), 2);
     EXPECT_EQ(pTrips->m_lstNodes.GetCount(), 1) << "No keeps it";
 
     m_bAnswerYes = true;
