@@ -7,7 +7,8 @@ class CClipObj;
 // Where the grab store hands a finished grab: the main frame implements it and files the
 // entry into the selected folder of the active library window (or the root folder).
 // Both calls arrive on the user-interface thread; the grab store marshals calls from other
-// threads and blocks the caller until the call has returned.
+// threads and blocks the caller until the call has returned (the full contract is in
+// CGrabStore.h).
 class CClipSink
 {
 public:

@@ -23,6 +23,8 @@ class CVideoFrameSource;
 //   until the sink has returned, so the entry is filed before the grab ends. Whoever joins a
 //   grab thread on the user-interface thread must therefore stop it while the event loop can
 //   still deliver that last call (or not block the loop while joining).
+// - pSink must not be null; it is called exactly once per grab that returns Filed
+//   (OnAddClip) or NotSaved (OnGrabFailed), and not at all for NoFrame.
 // - OnAddClip hands over ownership of the entry. It is only called for a file that was
 //   written; a grab whose file could not be written calls OnGrabFailed with a reason for the
 //   status bar instead, and makes no entry.
