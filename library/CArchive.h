@@ -50,8 +50,9 @@ public:
     // True when nCount records of at least nMinBytes each can still be in the stream;
     // otherwise fails the archive, naming strWhat. A count below 1 always fits.
     bool CanHold(qint64 nCount, qint64 nMinBytes, const char* pszWhat);
-    // Nesting guard for recursive records: false (and failed) past kMaxDepth levels, so a
-    // damaged file cannot exhaust the stack. Every successful Enter is paired with a Leave.
+    // Nesting guard for recursive records, storing and loading: false (and failed) past
+    // kMaxDepth levels, so a damaged file cannot exhaust the stack and no file is written that
+    // could not be read back. Every successful Enter is paired with a Leave.
     bool EnterNested(const char* pszWhat);
     void LeaveNested() { --m_nDepth; }
 

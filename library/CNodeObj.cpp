@@ -59,6 +59,9 @@ bool CNodeObj::HasFile(const QString& strPath) const
 
 void CNodeObj::Serialize(CArchive& ar)
 {
+    // Bounded both ways, so a tree is never written deeper than it can be read back.
+    if (!ar.EnterNested("folders"))
+        return;
     if (ar.IsStoring())
     {
         ar.WriteString(m_strName);
@@ -68,11 +71,10 @@ void CNodeObj::Serialize(CArchive& ar)
         ar.WriteInt32(m_lstClips.GetCount());
         for (POSITION pos = m_lstClips.GetHeadPosition(); pos && ar.IsOK();)
             m_lstClips.GetNextAs<CClipObj>(pos)->Serialize(ar);
+        ar.LeaveNested();
         return;
     }
 
-    if (!ar.EnterNested("folders"))
-        return;
     m_strName = ar.ReadString();
     m_lstNodes.DeleteAll();
     const qint32 nNodes = ar.ReadInt32();

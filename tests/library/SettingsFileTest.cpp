@@ -261,6 +261,20 @@ TEST_F(SettingsFileTest, DeepButSaneNestingLoads)
     EXPECT_EQ(nDepth, 500);
 }
 
+TEST_F(SettingsFileTest, TooDeepATreeIsNotSaved)
+{
+    CSetObj set;
+    ASSERT_TRUE(SaveSettings(Path(), &set));
+    const QByteArray previous = ReadAll(Path());
+    CNodeObj* pNode = set.m_pRootNode;
+    for (int i = 0; i < CArchive::kMaxDepth; ++i)
+        pNode = AddNode(pNode, "deeper");
+    QString strError;
+    EXPECT_FALSE(SaveSettings(Path(), &set, &strError));
+    EXPECT_TRUE(strError.contains("nested deeper")) << strError.toStdString();
+    EXPECT_EQ(ReadAll(Path()), previous);
+}
+
 TEST_F(SettingsFileTest, SaveAfterDamageLeavesTheBackup)
 {
     const QByteArray damaged = ValidFile().chopped(3);
