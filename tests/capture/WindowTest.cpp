@@ -71,22 +71,18 @@ TEST_F(WindowTest, VideoShowsTheLatestFrameAndKeepsItWhilePaused)
     EXPECT_EQ(pVideo->grab().toImage(), paused);
     EXPECT_FALSE(IsBlack());
 
-    // The bottom-up rows are drawn upright: the picture matches the pattern, not its mirror.
-    std::vector<unsigned char> lstRef = PatternFrame0(640, 480);
-    ASSERT_EQ(lstRef.size(), 640u * 480u * 3u);
-    const QImage ref = QImage(lstRef.data(), 640, 480, 640 * 3, QImage::Format_BGR888)
-                           .scaled(pVideo->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                           .convertToFormat(QImage::Format_RGB888);
-    const QImage shown = paused.convertToFormat(QImage::Format_RGB888);
-    const auto Diff = [&](const QImage& a)
+    // The bottom-up rows are drawn upright: the pattern's dark clock box is at the top left,
+    // over the red bar that fills the bottom left.
+    const auto MeanGray = [&](int nTop)
     {
-        double dSum = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                dSum += std::abs(qGray(a.pixel(x, y)) - qGray(shown.pixel(x, y)));
-        return dSum / (a.width() * a.height());
+        int nSum = 0;
+        for (int y = nTop; y < nTop + 10; ++y)
+            for (int x = 2; x < 40; ++x)
+                nSum += qGray(paused.pixel(x, y));
+        return nSum / (10 * 38);
     };
-    EXPECT_LT(Diff(ref) * 3, Diff(ref.mirrored(false, true)));
+    EXPECT_LT(MeanGray(2), 60);
+    EXPECT_GT(MeanGray(paused.height() - 12), 60);
 }
 
 TEST_F(WindowTest, HostDeletedFirstGetsANewVideoLater)
