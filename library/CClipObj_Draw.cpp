@@ -112,7 +112,6 @@ void CClipObj::Draw(QPainter* pDC, const QRect& rc) const
     pDC->setPen(FromRef(kClrCaptionText));
     pDC->setBackgroundMode(Qt::TransparentMode);
     const QRect rcText = caption.Deflated(1).ToQRect();
-    pDC->setClipRect(rcText, Qt::IntersectClip);
     pDC->drawText(rcText, Qt::AlignCenter | Qt::TextSingleLine, m_strName);
     pDC->restore();
 
