@@ -48,7 +48,8 @@ bool RunFfmpeg(const QStringList& lstArgs)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool MakePattern(const QString& strPath, const QStringList& lstArgs, int nFrames, int nFps)
+bool MakePattern(const QString& strPath, const QStringList& lstArgs, int nFrames,
+                 const QString& strRate)
 {
     const QString strSource =
         QString("color=c=black:s=%1x%2:r=%3,format=yuv420p,"
@@ -56,7 +57,7 @@ bool MakePattern(const QString& strPath, const QStringList& lstArgs, int nFrames
                 ":cb=128:cr=128")
             .arg(kWidth)
             .arg(kHeight)
-            .arg(nFps);
+            .arg(strRate);
     return RunFfmpeg(
                QStringList{"-f", "lavfi", "-i", strSource, "-frames:v", QString::number(nFrames)} +
                lstArgs + QStringList{strPath}) &&

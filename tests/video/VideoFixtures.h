@@ -27,10 +27,10 @@ struct SFormat
 // The containers and codecs the engine must be frame-exact in.
 const std::vector<SFormat>& Formats();
 
-// Runs ffmpeg with the pattern source (nFrames at nFps) and lstArgs into strPath. True when
-// the file was written.
+// Runs ffmpeg with the pattern source (nFrames at strRate frames a second) and lstArgs into
+// strPath. True when the file was written.
 bool MakePattern(const QString& strPath, const QStringList& lstArgs, int nFrames = kFrames,
-                 int nFps = kFps);
+                 const QString& strRate = QString::number(kFps));
 // Runs ffmpeg with exactly these arguments.
 bool RunFfmpeg(const QStringList& lstArgs);
 
