@@ -4,6 +4,7 @@
 
 #include "CClipObj.h"
 #include "CCustomizeDlg.h"
+#include "CLibraryNotifier.h"
 #include "CMessageBox.h"
 #include "CNodeObj.h"
 #include "COptionsDlg.h"
@@ -113,7 +114,7 @@ void CMainFrame::OnAddClip(CClipObj* pClip)
     if (pWindow && addClip && addClip(pWindow, pClip))
         return;
     // No library window to take it: the root folder keeps it, and the file stays listed.
-    g_SetObj.m_pRootNode->m_lstClips.AddTail(pClip);
+    CLibraryNotifier::Instance().AddClip(g_SetObj.m_pRootNode, pClip);
 }
 
 void CMainFrame::OnGrabFailed(const QString& strReason)

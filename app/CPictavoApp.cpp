@@ -128,7 +128,10 @@ void CPictavoApp::RegisterDocTemplate()
     m_DocTemplate.m_fnCreateFrame = [](CPictavoDoc*, CMainFrame* pFrame)
     {
         auto* pWindow = new QMdiSubWindow;
-        pWindow->setWidget(new CChildFrame(pFrame));
+        auto* pChild = new CChildFrame(pFrame);
+        QObject::connect(pFrame, &CMainFrame::backColorChanged, pChild,
+                         &CChildFrame::SetBackColor);
+        pWindow->setWidget(pChild);
         return pWindow;
     };
     m_DocTemplate.m_fnAddClip = [](QMdiSubWindow* pWindow, CClipObj* pClip)
