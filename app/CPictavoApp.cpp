@@ -129,8 +129,7 @@ void CPictavoApp::RegisterDocTemplate()
     {
         auto* pWindow = new QMdiSubWindow;
         auto* pChild = new CChildFrame(pFrame);
-        QObject::connect(pFrame, &CMainFrame::backColorChanged, pChild,
-                         &CChildFrame::SetBackColor);
+        QObject::connect(pFrame, &CMainFrame::backColorChanged, pChild, &CChildFrame::SetBackColor);
         pWindow->setWidget(pChild);
         return pWindow;
     };
