@@ -21,7 +21,9 @@ class CChanObj;
 // nWidth pixels, 3 bytes each (blue, green, red), last image row first; it belongs to the library
 // and is valid only during the call. nBitCount is 24. pUser is the value given to
 // SetChanCallBack. The result is ignored. It must return quickly: the channel delivers its next
-// frame only after it returns.
+// frame only after it returns. It may call GetChanName, nothing else of CCapBase, and must not
+// wait for the user-interface thread, which joins the streaming thread in StopChan, PauseChan,
+// FormatChan and the destructor.
 using ChanCallBack = int (*)(int nDevice, const unsigned char* pBuffer, int nWidth, int nHeight,
                              int nBitCount, void* pUser);
 

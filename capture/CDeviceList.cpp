@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 extern "C"

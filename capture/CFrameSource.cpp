@@ -112,7 +112,8 @@ int CFrameSource::Decode()
     for (;;)
     {
         int nResult = avcodec_receive_frame(m_pCodec, m_pFrame);
-        if (nResult != AVERROR(EAGAIN))
+        // A damaged frame from a camera (often the first JPEG) costs that frame, not the stream.
+        if (nResult != AVERROR(EAGAIN) && nResult != AVERROR_INVALIDDATA)
             return nResult;
         nResult = av_read_frame(m_pFormat, m_pPacket);
         if (nResult == AVERROR(EAGAIN))
@@ -126,7 +127,6 @@ int CFrameSource::Decode()
         if (m_pPacket->stream_index == m_nStream)
             nResult = avcodec_send_packet(m_pCodec, m_pPacket);
         av_packet_unref(m_pPacket);
-        // A damaged packet from a camera costs one frame, not the stream.
         if (nResult < 0 && nResult != AVERROR_INVALIDDATA)
             return nResult;
     }
