@@ -69,8 +69,7 @@ CChildFrame::CChildFrame(CPreviewTarget* pPreviewTarget, QWidget* pParent)
     pLayout->addWidget(m_pToolBar);
     pLayout->addWidget(m_pSplitter, 1);
 
-    m_pTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_pTree, &QWidget::customContextMenuRequested, this, &CChildFrame::OnTreeContextMenu);
+    connect(m_pTree, &CNodeTreeView::folderMenuRequested, this, &CChildFrame::OnTreeContextMenu);
     connect(m_pTree, &CNodeTreeView::deleteRequested, this,
             [this] { RunIfEnabled(ID_DELETE_FOLDER); });
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, &CChildFrame::ScheduleUpdate);
@@ -134,16 +133,19 @@ void CChildFrame::RunIfEnabled(int nId)
         pAction->trigger();
 }
 
-void CChildFrame::OnTreeContextMenu(const QPoint& ptViewport)
+void CChildFrame::OnTreeContextMenu(const QPoint& ptViewport, bool bFromKeyboard)
 {
     // Over the tree only: the view has no menu of its own.
-    if (!m_pTree->viewport()->rect().contains(ptViewport))
+    QPoint pt = ptViewport;
+    if (bFromKeyboard && m_pTree->currentItem())
+        pt = m_pTree->visualItemRect(m_pTree->currentItem()).center();
+    if (!m_pTree->viewport()->rect().contains(pt))
         return;
-    if (QTreeWidgetItem* pItem = m_pTree->itemAt(ptViewport))
+    if (QTreeWidgetItem* pItem = m_pTree->itemAt(pt); pItem && !bFromKeyboard)
         m_pTree->setCurrentItem(pItem);
     m_pTree->setFocus(Qt::PopupFocusReason);
     UpdateCommands();
-    m_pFolderMenu->popup(m_pTree->viewport()->mapToGlobal(ptViewport));
+    m_pFolderMenu->popup(m_pTree->viewport()->mapToGlobal(pt));
 }
 
 void CChildFrame::OnAddFolder()

@@ -54,7 +54,7 @@ private:
     QAction* MakeAction(int nId, const QString& strIcon, const QString& strText,
                         const QString& strStatus, const QString& strTip,
                         void (CChildFrame::*pHandler)());
-    void OnTreeContextMenu(const QPoint& ptViewport);
+    void OnTreeContextMenu(const QPoint& ptViewport, bool bFromKeyboard);
     void ScheduleUpdate();
     // Runs a command from the keyboard only when its button would be enabled.
     void RunIfEnabled(int nId);

@@ -5,6 +5,7 @@
 #include "CPictavoView.h"
 #include "CSetObj.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -138,6 +139,11 @@ void CNodeTreeView::keyPressEvent(QKeyEvent* pEvent)
         return;
     }
     QTreeWidget::keyPressEvent(pEvent);
+}
+
+void CNodeTreeView::contextMenuEvent(QContextMenuEvent* pEvent)
+{
+    emit folderMenuRequested(pEvent->pos(), pEvent->reason() == QContextMenuEvent::Keyboard);
 }
 
 void CNodeTreeView::OnCurrentItemChanged(QTreeWidgetItem* pCurrent)

@@ -33,9 +33,13 @@ public:
 signals:
     // Delete key on a folder: the library window runs Delete Folder.
     void deleteRequested();
+    // The "Folder" menu is asked for at ptViewport; from the keyboard it opens over the
+    // selected item.
+    void folderMenuRequested(const QPoint& ptViewport, bool bFromKeyboard);
 
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
 private:
     class CLabelDelegate;

@@ -310,6 +310,15 @@ TEST_F(BrowserTest, ContextMenuOverTheTreeSelectsFirst)
     EXPECT_TRUE(pFrame->GetAction(CChildFrame::ID_DELETE_FOLDER)->isEnabled());
     pFrame->GetFolderMenu()->hide();
 
+    // The menu key opens it over the selected item without changing the selection.
+    pTree->setCurrentItem(pTree->GetRootItem());
+    QContextMenuEvent evKey(QContextMenuEvent::Keyboard, pt, pTree->viewport()->mapToGlobal(pt));
+    QApplication::sendEvent(pTree->viewport(), &evKey);
+    EXPECT_EQ(pTree->currentItem(), pTree->GetRootItem());
+    EXPECT_TRUE(pFrame->GetFolderMenu()->isVisible());
+    EXPECT_FALSE(pFrame->GetAction(CChildFrame::ID_DELETE_FOLDER)->isEnabled());
+    pFrame->GetFolderMenu()->hide();
+
     // None over the thumbnail view.
     QWidget* pPort = pFrame->GetView()->viewport();
     QContextMenuEvent evView(QContextMenuEvent::Mouse, QPoint(20, 20),
