@@ -89,6 +89,7 @@ public:
     CTimecodectrlctrl* GetTimecode() { return &m_Timecode; }
     QSlider* GetSlider() { return &m_Slider; }
     CDSGraph* GetGraph() { return m_pGraph.get(); }
+    const CAudioPlayer& GetAudio() const { return *m_pAudio; }
     const CFileInfo& GetFileInfo() const { return m_FileInfo; }
 
     // Playback events (codes 1, 2, 3) stop and rewind; every other code is ignored.

@@ -268,8 +268,7 @@ TEST_F(SourceDlgTest, StopKeepsTheFrameAndTheEndOfTheStreamRewinds)
 
     SlideTo(90);
     dlg.Play();
-    ASSERT_TRUE(WaitFor([&] { return !dlg.IsPlaying(); }));
-    EXPECT_EQ(dlg.GetCurFrame(), 0u);
+    ASSERT_TRUE(WaitFor([&] { return !dlg.IsPlaying() && dlg.GetCurFrame() == 0; }));
     EXPECT_EQ(dlg.GetSlider()->value(), 0);
     EXPECT_TRUE(ShowsFrame(dlg, 0));
 }
