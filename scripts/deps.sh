@@ -6,7 +6,7 @@ PICTAVO_PACKAGES=(
   libgl-dev libegl-dev libxkbcommon-dev
   libavformat-dev libavcodec-dev libavdevice-dev libavfilter-dev libswscale-dev
   libswresample-dev libavutil-dev ffmpeg
-  libgif-dev libimagequant-dev libsdl2-dev
+  libgif-dev libimagequant-dev libsdl2-dev libasound2-dev
   libgtest-dev libgmock-dev
   xvfb xauth imagemagick
 )

@@ -1,6 +1,7 @@
 #include "CAudioPlayer.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 extern "C"
 {
@@ -21,12 +22,17 @@ constexpr double kAheadSec = 0.25;    // queued ahead of the output at most
 constexpr double kMaxDriftSec = 0.12; // three frames at 25 per second
 constexpr double kMaxGapSec = 1.0;    // silence put before a late first sample, at most
 constexpr int kBytesPerSample = 2;    // signed 16-bit
+
+// A machine without a sound card is normal here: SDL's attempt to open ALSA must not print
+// the library's complaints; the player just stays silent.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 } // namespace
 
 CAudioPlayer::CAudioPlayer()
 {
     // The program handles its own signals; SDL must not take SIGINT and SIGTERM.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    snd_lib_error_set_handler(&QuietAlsa);
 }
 
 CAudioPlayer::~CAudioPlayer()
