@@ -42,6 +42,8 @@ public:
     // The library window that commands and grabs go to: the current one, even while the main
     // window itself is not active; null when none is open.
     QMdiSubWindow* GetActiveLibraryWindow() const;
+    // The open library windows (a closed one may linger until deleted; it is left out).
+    QList<QMdiSubWindow*> GetLibraryWindows() const;
 
     void OnApplicationLook(int nId);
     void OnOptions();

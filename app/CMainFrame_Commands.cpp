@@ -252,7 +252,7 @@ void CMainFrame::UpdateCommands()
     // A library window closed or opened since: menu and title follow.
     OnSubWindowActivated(nullptr);
     GetCommand(Cmd::FileClose)->setEnabled(bHasWindow);
-    GetCommand(Cmd::WindowManager)->setEnabled(!m_pMDIArea->subWindowList().isEmpty());
+    GetCommand(Cmd::WindowManager)->setEnabled(!GetLibraryWindows().isEmpty());
     GetCommand(Cmd::ViewStatusBar)->setChecked(!statusBar()->isHidden());
     for (int nId = Cmd::LookFirst; nId <= Cmd::LookLast; ++nId)
         GetCommand(nId)->setChecked(nId == theApp.m_nAppLook);

@@ -28,9 +28,22 @@ QMdiSubWindow* CMainFrame::GetActiveLibraryWindow() const
     if (!m_pMDIArea)
         return nullptr;
     QMdiSubWindow* pWindow = m_pMDIArea->currentSubWindow();
-    if (pWindow && m_pMDIArea->subWindowList().contains(pWindow))
+    if (pWindow && GetLibraryWindows().contains(pWindow))
         return pWindow;
     return nullptr;
+}
+
+QList<QMdiSubWindow*> CMainFrame::GetLibraryWindows() const
+{
+    QList<QMdiSubWindow*> windows;
+    if (!m_pMDIArea)
+        return windows;
+    for (QMdiSubWindow* pWindow : m_pMDIArea->subWindowList(QMdiArea::CreationOrder))
+    {
+        if (!pWindow->isHidden())
+            windows.append(pWindow);
+    }
+    return windows;
 }
 
 QMdiSubWindow* CMainFrame::CreateLibraryWindow(CPictavoDoc* pDoc)
@@ -83,7 +96,7 @@ bool CMainFrame::OpenDocumentFile(const QString& strPath)
 {
     const QFileInfo info(strPath);
     const QString strAbsolute = info.absoluteFilePath();
-    for (QMdiSubWindow* pWindow : m_pMDIArea->subWindowList())
+    for (QMdiSubWindow* pWindow : GetLibraryWindows())
     {
         const auto* pDoc = pWindow->findChild<CPictavoDoc*>();
         if (pDoc && pDoc->GetPathName() == strAbsolute)

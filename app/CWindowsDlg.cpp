@@ -51,6 +51,8 @@ void CWindowsDlg::FillList()
     m_pList->clear();
     for (QMdiSubWindow* pWindow : m_pArea->subWindowList(QMdiArea::CreationOrder))
     {
+        if (pWindow->isHidden())
+            continue;
         auto* pItem = new QListWidgetItem(pWindow->windowTitle(), m_pList);
         pItem->setData(WindowRole, QVariant::fromValue<QObject*>(pWindow));
         if (pWindow == m_pArea->currentSubWindow())
@@ -86,9 +88,6 @@ void CWindowsDlg::OnCloseWindows()
         if (pWindow)
         {
             pWindow->close();
-            // Closed windows leave the list at once, not when deleted later.
-            m_pArea->removeSubWindow(pWindow);
-            pWindow->deleteLater();
         }
     }
     FillList();
