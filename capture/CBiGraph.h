@@ -42,8 +42,6 @@ public:
     int Run();
     int Stop();
     int Pause();
-    EState State() const { return m_eState; }
-    const SCaptureFormat& Format() const { return m_fmt; }
 
     // Adopts the video widget into pHost, filling its contents rectangle; null forgets the owner.
     int SetOwnerWindow(QWidget* pHost);

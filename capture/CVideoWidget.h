@@ -14,7 +14,6 @@ public:
 
     // Shows the slot's latest frame, if a new one came; the last frame stays otherwise.
     void ShowLatest(CFrameSlot& slot);
-    const SFrame& Shown() const { return m_shown; }
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
