@@ -54,6 +54,7 @@ void CFrameIndex::AddPacket(const AVPacket* pPacket, bool bMpegVideo)
     packet.nSize = pPacket->size;
     packet.nHash = HashPacket(pPacket->data, pPacket->size);
     packet.bKey = (pPacket->flags & AV_PKT_FLAG_KEY) != 0;
+    packet.bCorrupt = (pPacket->flags & AV_PKT_FLAG_CORRUPT) != 0;
     if (bMpegVideo)
     {
         packet.nPictType = MpegPictureType(pPacket->data, pPacket->size);
@@ -125,7 +126,7 @@ void CFrameIndex::Finish()
     for (size_t i = 0; i < m_vecPackets.size(); ++i)
     {
         SPacket& packet = m_vecPackets[i];
-        if (int(i) < nFirstKey || packet.nFrame < nFirstShown)
+        if (int(i) < nFirstKey || packet.nFrame < nFirstShown || packet.bCorrupt)
             packet.nFrame = -1;
         if (packet.nFrame >= 0)
             vecShown.emplace_back(packet.nFrame, int(i));

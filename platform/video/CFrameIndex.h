@@ -22,10 +22,11 @@ public:
         int64_t nPts = 0;  // demuxer time stamps in stream time base, INT64_MIN if unset
         int64_t nDts = 0;
         int nSize = 0;
-        quint32 nHash = 0; // of the packet's bytes, to recognise it again after a seek
-        bool bKey = false; // decoding can start here
-        int nPictType = 0; // MPEG-1/2 picture coding type (1 I, 2 P, 3 B), 0 elsewhere
-        int nFrame = -1;   // presentation index; -1 for a packet that yields no frame
+        quint32 nHash = 0;     // of the packet's bytes, to recognise it again after a seek
+        bool bKey = false;     // decoding can start here
+        bool bCorrupt = false; // cut short as the demuxer read it: not a frame
+        int nPictType = 0;     // MPEG-1/2 picture coding type (1 I, 2 P, 3 B), 0 elsewhere
+        int nFrame = -1;       // presentation index; -1 for a packet that yields no frame
     };
 
     enum class EOrder

@@ -81,13 +81,17 @@ CVideoEngine::~CVideoEngine()
 
 bool CVideoEngine::OpenDemuxer(QString* pstrError)
 {
-    avformat_close_input(&m_pFormat);
+    // A new context replaces the old one only once it is open: a file that cannot be opened
+    // again (cut, gone) keeps what the old one can still read.
+    AVFormatContext* pFormat = nullptr;
     const QByteArray baPath = QFile::encodeName(m_strPath);
-    int nRet = avformat_open_input(&m_pFormat, baPath.constData(), nullptr, nullptr);
-    if (nRet >= 0 && std::strcmp(m_pFormat->iformat->name, "tty") == 0)
+    int nRet = avformat_open_input(&pFormat, baPath.constData(), nullptr, nullptr);
+    if (nRet >= 0 && std::strcmp(pFormat->iformat->name, "tty") == 0)
         nRet = AVERROR_INVALIDDATA; // plain text is shown as a picture by that demuxer
     if (nRet >= 0)
-        nRet = avformat_find_stream_info(m_pFormat, nullptr);
+        nRet = avformat_find_stream_info(pFormat, nullptr);
+    if (nRet >= 0 && m_pFormat && pFormat->nb_streams != m_pFormat->nb_streams)
+        nRet = AVERROR_INVALIDDATA; // not the file that was indexed
     if (nRet < 0)
     {
         if (pstrError)
@@ -96,9 +100,11 @@ bool CVideoEngine::OpenDemuxer(QString* pstrError)
             av_strerror(nRet, szError, sizeof szError);
             *pstrError = QString::fromLocal8Bit(szError);
         }
-        avformat_close_input(&m_pFormat);
+        avformat_close_input(&pFormat);
         return false;
     }
+    avformat_close_input(&m_pFormat);
+    m_pFormat = pFormat;
     return true;
 }
 

@@ -104,11 +104,6 @@ void CVideoEngine::ResetDecoder()
 bool CVideoEngine::SeekToPacket(int nKeyPacket)
 {
     ResetDecoder();
-    if (!m_pFormat && !(OpenDemuxer(nullptr) && DiscardOtherStreams()))
-    {
-        m_bReadError = true;
-        return false;
-    }
     bool bSynced = false;
     for (int nAttempt = 0; nAttempt < 2 && !bSynced; ++nAttempt)
         bSynced = PositionDemuxer(nKeyPacket, nAttempt) && SyncToPacket(nKeyPacket, -1);
@@ -171,6 +166,14 @@ AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep)
                 continue;
             }
             m_nLastOutFrame = int(nOut);
+            if (m_pFrame->decode_error_flags != 0 || (m_pFrame->flags & AV_FRAME_FLAG_CORRUPT))
+            {
+                // Damaged (concealed) pictures are skipped, not shown as if they were whole.
+                av_frame_unref(m_pFrame);
+                if (nOut >= nFrame)
+                    return nullptr;
+                continue;
+            }
             if (m_setSkipped.size() > 4096)
                 std::erase_if(m_setSkipped, [this](int n) { return n <= m_nLastOutFrame; });
             if (nOut >= nKeepFrom && nOut <= nFrame)
