@@ -17,26 +17,14 @@ constexpr int kTimerPeriodMs = 40;
 constexpr quint32 kFramesPerSecond = 25; // the transport's second, whatever the file's rate
 constexpr double kRateStep = 1.1;
 
-QString ChooseWithFileDialog(const QString& strDefExt, const QList<SVideoFileFilter>& lstFilters)
+// Centred over the main window and modal to it, as a file dialog without an owner appears.
+QString ChooseWithFileDialog(QWidget* pWindow, const QString& strDefExt,
+                             const QList<SVideoFileFilter>& lstFilters)
 {
-    // Qt reads the patterns between the last parentheses of a name and splits them at spaces.
-    QStringList lstNames;
-    for (const SVideoFileFilter& filter : lstFilters)
-    {
-        QString strName = filter.strName;
-        const QString strShown = QStringLiteral("(%1)").arg(filter.strPatterns);
-        if (filter.strPatterns.contains(QLatin1Char(';')) && strName.endsWith(strShown))
-        {
-            strName.chop(strShown.size());
-            strName += QStringLiteral("(%1)").arg(
-                QString(filter.strPatterns).replace(QLatin1Char(';'), QLatin1Char(' ')));
-        }
-        lstNames.append(strName);
-    }
-    QFileDialog dlg(nullptr);
+    QFileDialog dlg(pWindow);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setNameFilters(lstNames);
+    dlg.setNameFilters(CSourceDlg::FileDialogFilters(lstFilters));
     dlg.setDefaultSuffix(strDefExt.section(QLatin1Char('|'), 0, 0));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
@@ -102,6 +90,24 @@ QList<SVideoFileFilter> CSourceDlg::VideoFileFilters()
     };
 }
 
+QStringList CSourceDlg::FileDialogFilters(const QList<SVideoFileFilter>& lstFilters)
+{
+    // Qt takes the patterns from the last parentheses of a name and splits them at spaces
+    // only, so "(*.avi;*.mpg)" would match no file.
+    QStringList lstNames;
+    for (const SVideoFileFilter& filter : lstFilters)
+    {
+        QString strName = filter.strName;
+        const QString strShown = QStringLiteral("(%1)").arg(filter.strPatterns);
+        if (strName.endsWith(strShown))
+            strName.chop(strShown.size());
+        lstNames.append(
+            strName + QStringLiteral("(%1)").arg(
+                          QString(filter.strPatterns).replace(QLatin1Char(';'), QLatin1Char(' '))));
+    }
+    return lstNames;
+}
+
 void CSourceDlg::SetFileChooser(FileChooser chooser)
 {
     m_FileChooser = std::move(chooser);
@@ -109,9 +115,9 @@ void CSourceDlg::SetFileChooser(FileChooser chooser)
 
 void CSourceDlg::BrowseVideo()
 {
-    const QString strPath = m_FileChooser
-                                ? m_FileChooser(DefaultExtension(), VideoFileFilters())
-                                : ChooseWithFileDialog(DefaultExtension(), VideoFileFilters());
+    const QString strPath =
+        m_FileChooser ? m_FileChooser(DefaultExtension(), VideoFileFilters())
+                      : ChooseWithFileDialog(window(), DefaultExtension(), VideoFileFilters());
     if (!strPath.isEmpty())
         OpenChosenFile(strPath);
 }

@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QSlider>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +43,8 @@ public:
 
     static QString DefaultExtension();
     static QList<SVideoFileFilter> VideoFileFilters();
+    // The filters as Qt's file dialog reads them: the patterns in parentheses, space-separated.
+    static QStringList FileDialogFilters(const QList<SVideoFileFilter>& lstFilters);
     // Replaces the file dialog (tests); an empty chooser restores the standard one.
     void SetFileChooser(FileChooser chooser);
     // Where grabbed entries go; not owned, may be null (grabs are then dropped).

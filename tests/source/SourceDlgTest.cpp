@@ -148,6 +148,14 @@ TEST_F(SourceDlgTest, BrowseOffersTheVideoTypesAndOpensTheConfirmedFile)
         EXPECT_EQ(lstFilters[i].strPatterns, lstExpected[i].strPatterns) << i;
     }
     EXPECT_FALSE(dlg.IsVideoLoaded());
+    // What Qt's own dialog is given: each pattern on its own, or no file would match.
+    const QStringList lstQt = CSourceDlg::FileDialogFilters(lstFilters);
+    ASSERT_EQ(lstQt.size(), 11);
+    EXPECT_EQ(lstQt[0],
+              QStringLiteral("All Supported Types (*.avi *.mpg *.mpeg *.wmv *.asf *.dat *.vob)"));
+    EXPECT_EQ(lstQt[1], QStringLiteral("AVI files(*.avi)"));
+    EXPECT_EQ(lstQt[8], QStringLiteral("Real Media files(*.rm *.rmvb)"));
+    EXPECT_EQ(lstQt[10], QStringLiteral("All Files (*.*)"));
 
     strAnswer = Clip100();
     dlg.BrowseVideo();
