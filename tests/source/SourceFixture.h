@@ -21,7 +21,8 @@
 #include <memory>
 #include <vector>
 
-// One QApplication for the whole test program (gtest_main provides main()). Sound goes to
+// One QApplication for the whole test program (gtest_main provides main()), never destroyed:
+// tearing it down among the other statics at exit crashes inside Qt. Sound goes to
 // SDL's dummy output unless a test asks otherwise, so no test depends on the machine's card.
 inline QApplication& TestApp()
 {
@@ -36,8 +37,8 @@ inline QApplication& TestApp()
         return qputenv("SDL_AUDIODRIVER", "dummy");
     }();
     Q_UNUSED(s_bEnv);
-    static QApplication s_app(s_argc, s_argv);
-    return s_app;
+    static auto* s_pApp = new QApplication(s_argc, s_argv);
+    return *s_pApp;
 }
 
 // Where the generated media of this test program go (inside the fresh data folder).
