@@ -35,6 +35,8 @@ public:
     // Frames of the file (the frame count is SecToFrame of the duration).
     quint32 GetFrameCount() const;
     double GetDuration() const;
+    // The frame size in pixels; false, and the sizes untouched, before any file.
+    bool GetVideoSize(int& nWidth, int& nHeight) const;
 
     // First form: the frame at dTimeSec scaled to nWidth x nHeight as RGB888; a time at or past
     // the end gives the last frame. Null image when there is no file or the frame cannot be

@@ -51,6 +51,15 @@ double CFileInfo::GetDuration() const
     return m_pEngine ? m_pEngine->GetDurationSec() : 0.0;
 }
 
+bool CFileInfo::GetVideoSize(int& nWidth, int& nHeight) const
+{
+    if (!m_pEngine)
+        return false;
+    nWidth = m_pEngine->GetWidth();
+    nHeight = m_pEngine->GetHeight();
+    return true;
+}
+
 int CFileInfo::FrameAt(double dTimeSec) const
 {
     const quint32 nFrame = m_pEngine->GetFrameRate().SecToFrame(dTimeSec);

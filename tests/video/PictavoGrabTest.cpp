@@ -1,0 +1,123 @@
+// The command-line grabber: names, encoders, frames, and its refusals.
+#include "VideoFixtures.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace VideoFixtures;
+
+namespace
+{
+struct SRun
+{
+    int nExit = -1;
+    QString strOut;
+    QString strErr;
+};
+
+SRun RunGrab(const QStringList& lstArgs)
+{
+    QProcess process;
+    process.start(PICTAVO_GRAB, lstArgs);
+    SRun run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.nExit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.strOut = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.strErr = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+class PictavoGrabTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Several dots: the stem is everything up to the last one.
+        m_strVideo = m_dir.filePath("my.holiday.mpg");
+        ASSERT_TRUE(MakePattern(m_strVideo, Formats()[4].lstArgs));
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir("out"));
+        m_strOut = m_dir.filePath("out");
+    }
+    QTemporaryDir m_dir;
+    QString m_strVideo;
+    QString m_strOut;
+};
+
+TEST_F(PictavoGrabTest, WritesEachFrameInEachType)
+{
+    const struct
+    {
+        const char* pszType;
+        const char* pszFormat; // as an independent reader names it
+    } types[] = {{"bmp", "bmp"}, {"jpg", "jpeg"}, {"png", "png"}, {"gif", "gif"}, {"tif", "tiff"}};
+    for (const auto& type : types)
+    {
+        SCOPED_TRACE(type.pszType);
+        const SRun run = RunGrab(
+            {m_strVideo, "149", "0", "199", "73", "--type", type.pszType, "--out", m_strOut});
+        ASSERT_EQ(run.nExit, 0) << qPrintable(run.strErr);
+        for (int nFrame : {0, 73, 149, 199})
+        {
+            const QString strFile =
+                QString("%1/my.holiday_%2.%3").arg(m_strOut).arg(nFrame).arg(type.pszType);
+            EXPECT_TRUE(run.strOut.contains(strFile));
+            QImageReader reader(strFile);
+            reader.setDecideFormatFromContent(true);
+            EXPECT_EQ(reader.format(), QByteArray(type.pszFormat));
+            const QImage image = reader.read();
+            ASSERT_FALSE(image.isNull()) << qPrintable(strFile);
+            EXPECT_EQ(image.size(), QSize(kWidth, kHeight));
+            EXPECT_EQ(ReadIndex(image), nFrame);
+        }
+    }
+}
+
+TEST_F(PictavoGrabTest, DefaultsToBmpInTheCurrentFolder)
+{
+    QProcess process;
+    process.setWorkingDirectory(m_strOut);
+    process.start(PICTAVO_GRAB, {m_strVideo, "5"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    QImageReader reader(m_strOut + "/my.holiday_5.bmp");
+    reader.setDecideFormatFromContent(true);
+    EXPECT_EQ(reader.format(), QByteArray("bmp"));
+    EXPECT_EQ(ReadIndex(reader.read()), 5);
+}
+
+TEST_F(PictavoGrabTest, RefusesWhatItCannotDo)
+{
+    QFile text(m_dir.filePath("notes.avi"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a video\n");
+    text.close();
+    const struct
+    {
+        QStringList lstArgs;
+        int nExit;
+        const char* pszMessage;
+    } cases[] = {
+        {{m_dir.filePath("missing.mpg"), "1"}, 1, "cannot open"},
+        {{text.fileName(), "1"}, 1, "cannot open"},
+        {{m_strVideo, "3", "200"}, 1, "past the end"},
+        {{m_strVideo, "-1"}, 2, "not a frame number"},
+        {{m_strVideo, "1", "--type", "webp"}, 2, "unknown image type"},
+        {{m_strVideo, "1", "--out", m_dir.filePath("nowhere")}, 1, "not a folder"},
+        {{m_strVideo}, 2, "usage"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(qPrintable(c.lstArgs.join(' ')));
+        const SRun run = RunGrab(QStringList{"--out", m_strOut} + c.lstArgs);
+        EXPECT_EQ(run.nExit, c.nExit);
+        EXPECT_TRUE(run.strErr.contains(c.pszMessage)) << qPrintable(run.strErr);
+    }
+    // Nothing was written for the refused frame list.
+    EXPECT_TRUE(QDir(m_strOut).entryList(QDir::Files).isEmpty());
+}
+} // namespace
