@@ -57,6 +57,9 @@ QMdiSubWindow* CMainFrame::CreateLibraryWindow(CPictavoDoc* pDoc)
     }
     pDoc->setParent(pWindow);
     pWindow->setAttribute(Qt::WA_DeleteOnClose);
+    // Library windows always fill the area: no caption bar or system menu of their own, so
+    // none appears in the menu bar either.
+    pWindow->setWindowFlags(Qt::FramelessWindowHint);
     pWindow->setWindowTitle(pDoc->GetTitle());
     if (pWindow->mdiArea() != m_pMDIArea)
         m_pMDIArea->addSubWindow(pWindow);

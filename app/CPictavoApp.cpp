@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMdiSubWindow>
 
 CPictavoApp theApp;
@@ -49,8 +50,8 @@ bool CPictavoApp::InitInstance(const QStringList& arguments)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("QBMSoft"));
     QCoreApplication::setApplicationName(QStringLiteral("Pictavo"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Pictavo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("pictavo"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/pictavo.svg")));
 
     m_pSignals = new CSignalWatcher;
     connect(m_pSignals, &CSignalWatcher::terminationRequested, this,
