@@ -418,3 +418,24 @@ TEST_F(SourceDlgTest, BackColorReachesDialogAndTimecode)
     const QImage timecode = dlg.GetTimecode()->grab().toImage();
     EXPECT_EQ(timecode.pixel(timecode.width() / 2, 3), qRgb(0x8D, 0x8D, 0x8D));
 }
+
+TEST_F(SourceDlgTest, SeekingWhilePlayingGoesOnFromThere)
+{
+    Open(FixtureVideo(QStringLiteral("holiday.avi"), {.nFrames = 300}));
+    CSourceDlg& dlg = *m_pDlg;
+    dlg.Play();
+    SlideTo(150);
+    // The timer follows the playing picture from the new place, slider and timecode with it.
+    ASSERT_TRUE(WaitFor([&] { return dlg.GetCurFrame() > 152 && dlg.GetCurFrame() < 300; }));
+    EXPECT_TRUE(dlg.IsPlaying());
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            const quint32 nFrame = dlg.GetCurFrame();
+            return dlg.GetSlider()->value() == int(nFrame) &&
+                   dlg.GetTimecode()->GetTimecodeText() ==
+                       QString::asprintf("00:00:%02u:%02u", nFrame / 25, nFrame % 25);
+        }));
+    dlg.Pause();
+    EXPECT_FALSE(dlg.IsPlaying());
+}
