@@ -327,3 +327,10 @@ TEST_F(ShellTest, IdleRulesRunFromTheEventLoop)
     loop.exec();
     EXPECT_TRUE(pClose->isEnabled());
 }
+
+TEST_F(ShellTest, HelpPageShipsBesideTheProgram)
+{
+    QFile page(CMainFrame::HelpPagePath());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << qPrintable(page.fileName());
+    EXPECT_TRUE(page.readAll().contains("<title>Pictavo Help</title>"));
+}
