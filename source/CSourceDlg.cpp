@@ -161,6 +161,9 @@ void CSourceDlg::GoToClip(const CClipObj* pClip)
 
 void CSourceDlg::GrabFrame()
 {
+    // No one to file the entry: grab nothing rather than leave a file no entry refers to.
+    if (!m_pClipSink)
+        return;
     int nWidth = 0;
     int nHeight = 0;
     m_pGraph->GetVideoSize(nWidth, nHeight);

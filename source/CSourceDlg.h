@@ -47,7 +47,7 @@ public:
     static QStringList FileDialogFilters(const QList<SVideoFileFilter>& lstFilters);
     // Replaces the file dialog (tests); an empty chooser restores the standard one.
     void SetFileChooser(FileChooser chooser);
-    // Where grabbed entries go; not owned, may be null (grabs are then dropped).
+    // Where grabbed entries go; not owned. While it is null, GrabFrame does nothing.
     void SetClipSink(CClipSink* pSink) { m_pClipSink = pSink; }
 
     void BrowseVideo();

@@ -374,7 +374,6 @@ TEST_F(SourceDlgTest, GrabStoresTheFrameThePictureShows)
     QDir().mkpath(g_SetObj.m_strImageDir);
     CTestSink sink;
     CSourceDlg& dlg = *m_pDlg;
-    dlg.SetClipSink(&sink);
     // A picture area of exactly the video's size shows the frame unscaled.
     const int nTimecode = dlg.GetTimecode()->height();
     const int nSlider = dlg.GetSlider()->height();
@@ -387,6 +386,10 @@ TEST_F(SourceDlgTest, GrabStoresTheFrameThePictureShows)
     ASSERT_EQ(dlg.GetCurFrame(), 250u);
     ASSERT_TRUE(ShowsFrame(dlg, 250));
 
+    const QString strImage = g_SetObj.m_strImageDir + QStringLiteral("/holiday_250.png");
+    dlg.GrabFrame(); // no sink yet: nothing is written
+    EXPECT_FALSE(QFile::exists(strImage));
+    dlg.SetClipSink(&sink);
     dlg.GrabFrame();
     ASSERT_EQ(sink.m_lstClips.size(), 1u);
     EXPECT_TRUE(sink.m_lstFailures.isEmpty());
@@ -395,7 +398,7 @@ TEST_F(SourceDlgTest, GrabStoresTheFrameThePictureShows)
     EXPECT_EQ(clip.m_strSource, strVideo);
     EXPECT_EQ(clip.m_nFrame, 250u);
     EXPECT_EQ(clip.m_nSourceType, 0);
-    EXPECT_EQ(clip.m_strPath, g_SetObj.m_strImageDir + QStringLiteral("/holiday_250.png"));
+    EXPECT_EQ(clip.m_strPath, strImage);
     EXPECT_NE(clip.m_pThumb, nullptr);
 
     const QImage saved = QImage(clip.m_strPath).convertToFormat(QImage::Format_RGB32);
