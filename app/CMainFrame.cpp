@@ -4,6 +4,7 @@
 #include "CSystemInfo.h"
 #include "Resource.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -35,7 +36,14 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent)
                             .toInt();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The children outlive this part of the object; their last signals must not reach it.
+    if (m_pMDIArea)
+        m_pMDIArea->disconnect(this);
+    if (QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance())
+        pDispatcher->disconnect(this);
+}
 
 bool CMainFrame::LoadFrame()
 {
