@@ -408,6 +408,12 @@ TEST_F(SourceDlgTest, GrabStoresTheFrameThePictureShows)
     ASSERT_EQ(pVideo->GetPictureRect(), QRect(0, 0, 160, 120));
     const QImage shown = pVideo->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown, saved);
+
+    // An image folder that cannot be written: no entry, and the sink hears why.
+    g_SetObj.m_strImageDir = strVideo + QStringLiteral("/not-a-folder");
+    dlg.GrabFrame();
+    EXPECT_EQ(sink.m_lstClips.size(), 1u);
+    EXPECT_EQ(sink.m_lstFailures.size(), 1);
 }
 
 TEST_F(SourceDlgTest, BackColorReachesDialogAndTimecode)
