@@ -10,6 +10,8 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace
 {
 COptionsDlg::FolderBrowser& CurrentBrowser()
@@ -27,12 +29,15 @@ QString BrowseForFolder(QWidget* pParent, const QString& strTitle)
 }
 
 // The dialog's layout is kept in dialog units of its 8-point font: x / 4 and y / 8 of the
-// average character size.
+// average character size. Fonts here run wider than the one the layout was drawn for, so the
+// horizontal unit grows until the widest label fits its 38 units.
 class CDialogUnits
 {
 public:
     explicit CDialogUnits(const QFontMetrics& fm)
-        : m_nBaseX(fm.averageCharWidth()), m_nBaseY(fm.height())
+        : m_nBaseX(std::max(fm.averageCharWidth(),
+                            (fm.horizontalAdvance(QStringLiteral("Image Type")) * 4 + 37) / 38)),
+          m_nBaseY(fm.height())
     {
     }
     QRect Rect(int x, int y, int cx, int cy) const
