@@ -26,6 +26,7 @@ public:
     // Frames of this picture size that fit in the bound.
     int CapacityFor(const AVFrame* pFrame) const;
     size_t GetLimitBytes() const { return m_nLimitBytes; }
+    void SetLimitBytes(size_t nLimitBytes) { m_nLimitBytes = nLimitBytes; }
     size_t GetCount() const { return m_mapFrames.size(); }
 
     static size_t FrameBytes(const AVFrame* pFrame);

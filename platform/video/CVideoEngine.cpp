@@ -12,7 +12,9 @@ extern "C"
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -183,9 +185,18 @@ bool CVideoEngine::OpenDecoder()
         return false;
     // Packets carry the presentation index as their time stamp (see DecodeUntil).
     m_pCodec->pkt_timebase = AVRational{1, 1};
-    m_pCodec->thread_count = 0;
+    // Frame threads: more than about eight add start-up and pipeline delay (measured on
+    // 1080p H.264) without making the long decodes faster.
+    m_pCodec->thread_count = std::clamp(QThread::idealThreadCount(), 1, 8);
     m_pCodec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     return avcodec_open2(m_pCodec, pDecoder, nullptr) >= 0;
+}
+
+void CVideoEngine::SetCacheLimitBytes(size_t nLimitBytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_Cache.SetLimitBytes(nLimitBytes);
+    m_Cache.Clear();
 }
 
 bool CVideoEngine::HasReadError() const

@@ -56,6 +56,8 @@ public:
     // A new reference to frame nFrame (free it with av_frame_free), or null when that frame
     // cannot be decoded (damaged, or past what can still be read).
     AVFrame* GetFrame(int nFrame, EKeep eKeep);
+    // Changes the cache bound (kCacheBytes by default); 0 keeps only the frame last asked for.
+    void SetCacheLimitBytes(size_t nLimitBytes);
     // True once reading the file failed before the end of the index (file cut or gone).
     bool HasReadError() const;
 

@@ -1,0 +1,217 @@
+// video_bench [WORK_DIR]
+// Side by side with the ffmpeg command line on a 1920x1080 H.264 file with 250-frame groups
+// (made in WORK_DIR on first use): single-frame grabs to BMP and PNG (first, worst, last),
+// ten frames in one call against ten ffmpeg processes, and Next/Previous Frame latency over
+// 100 steps with and without the decoded-frame cache. Whole-process times are medians of five
+// runs; pictavo-grab is looked for beside this program.
+#include "CImage.h"
+#include "CVideoEngine.h"
+
+extern "C"
+{
+#include <libavutil/frame.h>
+}
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr int kRuns = 5;
+constexpr int kFps = 25;
+
+double MedianMs(const std::function<void()>& fnRun, int nRuns = kRuns)
+{
+    fnRun(); // warm-up: file cache, libraries
+    std::vector<double> vecMs;
+    for (int i = 0; i < nRuns; ++i)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        fnRun();
+        vecMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(vecMs.begin(), vecMs.end());
+    return vecMs[vecMs.size() / 2];
+}
+
+bool Run(const QString& strProgram, const QStringList& lstArgs)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(strProgram, lstArgs);
+    return process.waitForFinished(120000) && process.exitCode() == 0;
+}
+
+QStringList FfmpegGrab(const QString& strVideo, int nFrame, const QString& strOut)
+{
+    return {"-hide_banner", "-loglevel",
+            "error",        "-y",
+            "-ss",          QString::number(double(nFrame) / kFps, 'f', 3),
+            "-i",           strVideo,
+            "-frames:v",    "1",
+            strOut};
+}
+
+void Row(const char* pszWhat, double dOursMs, double dPeerMs, double dGoal)
+{
+    std::printf("%-44s %9.1f ms %9.1f ms %7.2f x  (goal <= %.1f x)\n", pszWhat, dOursMs, dPeerMs,
+                dOursMs / dPeerMs, dGoal);
+}
+
+struct SStepTimes
+{
+    double dNextMs;
+    double dPrevMs;
+};
+
+// Mean latency of one Next Frame and one Previous Frame step as the player takes them:
+// decode (or cache) and conversion for display.
+SStepTimes StepLatency(const QString& strVideo, size_t nCacheBytes)
+{
+    std::shared_ptr<CVideoEngine> pEngine = CVideoEngine::Open(strVideo);
+    pEngine->SetCacheLimitBytes(nCacheBytes);
+    const auto Show = [&](int nFrame)
+    {
+        AVFrame* pFrame = pEngine->GetFrame(nFrame, CVideoEngine::EKeep::Neighbours);
+        const QImage image =
+            CVideoEngine::ToImage(pFrame, pFrame->width, pFrame->height, QImage::Format_RGB32);
+        av_frame_free(&pFrame);
+        return !image.isNull();
+    };
+    SStepTimes times{};
+    Show(500);
+    QElapsedTimer timer;
+    timer.start();
+    for (int nFrame = 501; nFrame <= 600; ++nFrame)
+        Show(nFrame);
+    times.dNextMs = timer.nsecsElapsed() / 1e6 / 100;
+    Show(749);
+    timer.restart();
+    for (int nFrame = 748; nFrame >= 649; --nFrame)
+        Show(nFrame);
+    times.dPrevMs = timer.nsecsElapsed() / 1e6 / 100;
+    return times;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir tempDir;
+    const QString strDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tempDir.path();
+    QDir().mkpath(strDir);
+    const QString strVideo = strDir + "/bench1080.mp4";
+    if (!QFileInfo::exists(strVideo))
+    {
+        std::printf("making %s (1000 frames, 1920x1080, groups of 250)...\n", qPrintable(strVideo));
+        if (!Run("ffmpeg", {"-hide_banner",
+                            "-loglevel",
+                            "error",
+                            "-y",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "testsrc2=s=1920x1080:r=25",
+                            "-frames:v",
+                            "1000",
+                            "-c:v",
+                            "libx264",
+                            "-preset",
+                            "fast",
+                            "-pix_fmt",
+                            "yuv420p",
+                            "-g",
+                            "250",
+                            "-keyint_min",
+                            "250",
+                            "-sc_threshold",
+                            "0",
+                            strVideo}))
+        {
+            std::fprintf(stderr, "ffmpeg could not make the file\n");
+            return 1;
+        }
+    }
+    const QString strGrab = QCoreApplication::applicationDirPath() + "/pictavo-grab";
+    const QString strOut = strDir + "/out";
+    QDir().mkpath(strOut);
+
+    std::printf("%-44s %12s %12s %9s\n", "", "pictavo", "ffmpeg", "ratio");
+    for (const char* pszType : {"bmp", "png"})
+    {
+        for (int nFrame : {10, 749, 999})
+        {
+            const double dOurs = MedianMs(
+                [&] {
+                    Run(strGrab,
+                        {strVideo, QString::number(nFrame), "--type", pszType, "--out", strOut});
+                });
+            const double dPeer = MedianMs(
+                [&] {
+                    Run("ffmpeg",
+                        FfmpegGrab(strVideo, nFrame, QString("%1/ff.%2").arg(strOut, pszType)));
+                });
+            const QByteArray baWhat = QString("grab frame %1 to %2%3")
+                                          .arg(nFrame)
+                                          .arg(pszType)
+                                          .arg(nFrame == 749 ? " (249 decoded first)" : "")
+                                          .toLocal8Bit();
+            Row(baWhat.constData(), dOurs, dPeer, nFrame == 749 ? 0.8 : 0.5);
+        }
+    }
+
+    const std::vector<int> vecTen{50, 149, 249, 350, 449, 551, 649, 749, 850, 999};
+    QStringList lstTen{strVideo, "--out", strOut};
+    for (int nFrame : vecTen)
+        lstTen << QString::number(nFrame);
+    const double dTenOurs = MedianMs([&] { Run(strGrab, lstTen); }, 3);
+    const double dTenPeer = MedianMs(
+        [&]
+        {
+            for (int nFrame : vecTen)
+                Run("ffmpeg", FfmpegGrab(strVideo, nFrame, strOut + "/ff.bmp"));
+        },
+        3);
+    Row("ten frames: one call vs ten processes (bmp)", dTenOurs, dTenPeer, 0.3);
+
+    const SStepTimes cached = StepLatency(strVideo, CVideoEngine::kCacheBytes);
+    const SStepTimes uncached = StepLatency(strVideo, 0);
+    std::printf("\nstep latency, mean of 100 steps (decode + conversion for display)\n");
+    std::printf("  Next Frame:      %7.2f ms with cache, %7.2f ms without\n", cached.dNextMs,
+                uncached.dNextMs);
+    std::printf("  Previous Frame:  %7.2f ms with cache, %7.2f ms without "
+                "(%.2f x Next; goal <= 2 x)\n",
+                cached.dPrevMs, uncached.dPrevMs, cached.dPrevMs / cached.dNextMs);
+
+    // The frame on screen is decoded already: its grab is a conversion and the encode.
+    std::shared_ptr<CVideoEngine> pEngine = CVideoEngine::Open(strVideo);
+    AVFrame* pShown = pEngine->GetFrame(749, CVideoEngine::EKeep::Neighbours);
+    const CImage imgEncodeOnly(
+        CVideoEngine::ToImage(pShown, pShown->width, pShown->height, QImage::Format_RGB888));
+    av_frame_free(&pShown);
+    const QString strBmp = strOut + "/current.bmp";
+    const double dGrabCurrent = MedianMs(
+        [&]
+        {
+            AVFrame* pFrame = pEngine->GetFrame(749, CVideoEngine::EKeep::Target);
+            const CImage image(CVideoEngine::ToImage(pFrame, pFrame->width, pFrame->height,
+                                                     QImage::Format_RGB888));
+            av_frame_free(&pFrame);
+            image.Save(strBmp, EImageType::Bmp);
+        });
+    const double dEncodeOnly = MedianMs([&] { imgEncodeOnly.Save(strBmp, EImageType::Bmp); });
+    std::printf("\ngrab of the frame shown (bmp): %.1f ms; the encode alone %.1f ms\n",
+                dGrabCurrent, dEncodeOnly);
+    return 0;
+}
