@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QWidget>
+
+class CCamDlg;
+class CCamPaneToolBar;
+class CCapBase;
+class CClipSink;
+
+// The contents of one camera pane (the main frame puts it in a QDockWidget): the camera
+// toolbar across the top at its natural height, the camera dialog with the channel's picture
+// filling the rest. It handles the toolbar's commands and their enable rules: Property and
+// Format always, Preview while the picture is stopped, Stop and Grab Image while it runs.
+// Focus given to the pane goes to the dialog. objectName "CamPane<channel index>".
+// User-interface thread only.
+//
+// Use: construct, SetCapBase, SetChan, SetClipSink, Create. At exit, Shutdown every pane
+// while the capture library still exists, then delete the library, then the panes.
+class CCamPane : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CCamPane(QWidget* pParent = nullptr);
+    // Shutdown (if not done), then the dialog goes before the toolbar.
+    ~CCamPane() override;
+
+    // The capture library (not owned) and the channel; before Create, or again while the
+    // channel is stopped. They are passed on to an existing dialog.
+    void SetCapBase(CCapBase* pCapBase);
+    void SetChan(int nChan);
+    CCapBase* GetCapBase() const { return m_pCapBase; }
+    int GetChan() const { return m_nChan; }
+    // Where grabs are filed (the main frame); not owned.
+    void SetClipSink(CClipSink* pSink);
+
+    // The window creation: builds the dialog (its grab thread starts) with the background
+    // colour of g_SetObj now, which it keeps, adopts the channel's picture and registers the
+    // frame callback, builds the toolbar and lays them out. False when called twice.
+    bool Create();
+
+    // Stops the channel and ends the dialog's capture and grab thread; a grab in progress is
+    // finished and filed first. The commands do nothing afterwards.
+    void Shutdown();
+
+    // Toolbar at its natural height across the top, the dialog filling the rest.
+    void AdjustLayout();
+    // Evaluates the enable rule of every command.
+    void UpdateCommandUI();
+    // The command handlers.
+    void OnCommand(int nId);
+
+    CCamDlg* GetCamDlg() const { return m_pCamDlg; }
+    CCamPaneToolBar* GetToolBar() const { return m_pToolBar; }
+
+protected:
+    void resizeEvent(QResizeEvent* pEvent) override;
+
+private:
+    bool IsCommandEnabled(int nId) const;
+
+    CCamDlg* m_pCamDlg = nullptr;          // child, owned
+    CCamPaneToolBar* m_pToolBar = nullptr; // child
+    CCapBase* m_pCapBase = nullptr;        // not owned
+    int m_nChan = -1;
+    CClipSink* m_pSink = nullptr; // not owned
+};
