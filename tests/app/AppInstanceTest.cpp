@@ -1,0 +1,73 @@
+// The application object's start-up and shutdown in this process: the hand-over from a later
+// start, and the settings file written by ExitInstance.
+#include "CMainFrame.h"
+#include "CMessageBox.h"
+#include "CPictavoApp.h"
+#include "CSetObj.h"
+#include "CSignalWatcher.h"
+#include "CSingleInstance.h"
+#include "CSystemInfo.h"
+#include "SettingsFile.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+void ProcessUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(30000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+} // namespace
+
+TEST(AppInstanceTest, LaterStartRaisesThisOneAndOpensItsDocument)
+{
+    QStringList messages;
+    CMessageBox::SetHandler([&messages](const QString& strText, CMessageBox::EIcon)
+                            { messages << strText; });
+    const QString strSettings = SettingsFilePath();
+    QFile::remove(strSettings);
+
+    ASSERT_TRUE(theApp.InitInstance({QStringLiteral("pictavo")}));
+    CMainFrame* pFrame = theApp.GetMainWnd();
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_TRUE(pFrame->isMaximized());
+    ASSERT_EQ(pFrame->GetLibraryWindows().size(), 1);
+    EXPECT_EQ(pFrame->GetShownMenu(), 130);
+
+    QTemporaryDir dir;
+    const QString strPvo = dir.filePath(QStringLiteral("second.pvo"));
+    QFile pvo(strPvo);
+    ASSERT_TRUE(pvo.open(QIODevice::WriteOnly));
+    pvo.close();
+    CSingleInstance later;
+    ASSERT_EQ(later.Claim(CSingleInstance::ServerName(g_ExtSysInfo.GetDataPath()), strPvo),
+              CSingleInstance::EResult::HandedOver);
+    ProcessUntil([pFrame] { return pFrame->GetLibraryWindows().size() == 2; });
+    ASSERT_EQ(pFrame->GetLibraryWindows().size(), 2);
+    EXPECT_EQ(pFrame->GetActiveLibraryWindow()->windowTitle(), QStringLiteral("second.pvo"));
+
+    // SIGTERM closes the main window as the user would; the event loop then ends.
+    ::raise(SIGTERM);
+    ProcessUntil([pFrame] { return !pFrame->isVisible(); });
+    EXPECT_FALSE(pFrame->isVisible());
+    g_SetObj.m_nImageType = 3;
+    EXPECT_EQ(theApp.ExitInstance(0), 0);
+    EXPECT_EQ(theApp.GetMainWnd(), nullptr);
+
+    CSetObj saved;
+    ASSERT_TRUE(LoadSettings(strSettings, &saved));
+    EXPECT_EQ(saved.m_nImageType, 3);
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(QLatin1Char('\n')));
+    CMessageBox::SetHandler(nullptr);
+}
