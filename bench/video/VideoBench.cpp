@@ -2,8 +2,8 @@
 // Side by side with the ffmpeg command line on a 1920x1080 H.264 file with 250-frame groups
 // (made in WORK_DIR on first use): single-frame grabs to BMP and PNG (first, worst, last),
 // ten frames in one call against ten ffmpeg processes, and Next/Previous Frame latency over
-// 100 steps with and without the decoded-frame cache. Whole-process times are medians of five
-// runs; pictavo-grab is looked for beside this program.
+// 100 steps with and without the decoded-frame cache. Whole-process times: five pairs run in
+// turn, medians and the median ratio; pictavo-grab is looked for beside this program.
 #include "CImage.h"
 #include "CVideoEngine.h"
 
@@ -29,11 +29,13 @@ namespace
 constexpr int kRuns = 5;
 constexpr int kFps = 25;
 
+// Median of nRuns timed runs after one untimed run; nRuns 0 times a single run.
 double MedianMs(const std::function<void()>& fnRun, int nRuns = kRuns)
 {
-    fnRun(); // warm-up: file cache, libraries
+    if (nRuns > 0)
+        fnRun(); // warm-up: file cache, libraries
     std::vector<double> vecMs;
-    for (int i = 0; i < nRuns; ++i)
+    for (int i = 0; i < std::max(nRuns, 1); ++i)
     {
         QElapsedTimer timer;
         timer.start();
@@ -63,10 +65,39 @@ QStringList FfmpegGrab(const QString& strVideo, int nFrame, const QString& strOu
             strOut};
 }
 
-void Row(const char* pszWhat, double dOursMs, double dPeerMs, double dGoal)
+struct SPair
 {
-    std::printf("%-44s %9.1f ms %9.1f ms %7.2f x  (goal <= %.1f x)\n", pszWhat, dOursMs, dPeerMs,
-                dOursMs / dPeerMs, dGoal);
+    double dOursMs;
+    double dPeerMs;
+    double dRatio;
+};
+
+// The two commands in turn, ours then the peer's, kRuns times after a warm-up of each; the
+// medians and the median of the ratios pair by pair (steadier than the ratio of medians on a
+// busy machine).
+SPair Paired(const std::function<void()>& fnOurs, const std::function<void()>& fnPeer,
+             int nRuns = kRuns)
+{
+    fnOurs();
+    fnPeer();
+    std::vector<double> vecOurs, vecPeer, vecRatio;
+    for (int i = 0; i < nRuns; ++i)
+    {
+        const double dOurs = MedianMs(fnOurs, 0);
+        const double dPeer = MedianMs(fnPeer, 0);
+        vecOurs.push_back(dOurs);
+        vecPeer.push_back(dPeer);
+        vecRatio.push_back(dOurs / dPeer);
+    }
+    for (auto* pVec : {&vecOurs, &vecPeer, &vecRatio})
+        std::sort(pVec->begin(), pVec->end());
+    return {vecOurs[nRuns / 2], vecPeer[nRuns / 2], vecRatio[nRuns / 2]};
+}
+
+void Row(const char* pszWhat, const SPair& pair, double dGoal)
+{
+    std::printf("%-44s %9.1f ms %9.1f ms %7.2f x  (goal <= %.1f x)\n", pszWhat, pair.dOursMs,
+                pair.dPeerMs, pair.dRatio, dGoal);
 }
 
 struct SStepTimes
@@ -152,22 +183,22 @@ int main(int argc, char** argv)
     {
         for (int nFrame : {10, 749, 999})
         {
-            const double dOurs = MedianMs(
+            const SPair pair = Paired(
                 [&] {
                     Run(strGrab,
                         {strVideo, QString::number(nFrame), "--type", pszType, "--out", strOut});
-                });
-            const double dPeer = MedianMs(
+                },
                 [&] {
                     Run("ffmpeg",
                         FfmpegGrab(strVideo, nFrame, QString("%1/ff.%2").arg(strOut, pszType)));
                 });
+            const bool bWorst = nFrame % 250 == 249;
             const QByteArray baWhat = QString("grab frame %1 to %2%3")
                                           .arg(nFrame)
                                           .arg(pszType)
-                                          .arg(nFrame == 749 ? " (249 decoded first)" : "")
+                                          .arg(bWorst ? " (249 decoded first)" : "")
                                           .toLocal8Bit();
-            Row(baWhat.constData(), dOurs, dPeer, nFrame == 749 ? 0.8 : 0.5);
+            Row(baWhat.constData(), pair, bWorst ? 0.8 : 0.5);
         }
     }
 
@@ -175,15 +206,15 @@ int main(int argc, char** argv)
     QStringList lstTen{strVideo, "--out", strOut};
     for (int nFrame : vecTen)
         lstTen << QString::number(nFrame);
-    const double dTenOurs = MedianMs([&] { Run(strGrab, lstTen); }, 3);
-    const double dTenPeer = MedianMs(
-        [&]
-        {
-            for (int nFrame : vecTen)
-                Run("ffmpeg", FfmpegGrab(strVideo, nFrame, strOut + "/ff.bmp"));
-        },
-        3);
-    Row("ten frames: one call vs ten processes (bmp)", dTenOurs, dTenPeer, 0.3);
+    const SPair ten =
+        Paired([&] { Run(strGrab, lstTen); },
+               [&]
+               {
+                   for (int nFrame : vecTen)
+                       Run("ffmpeg", FfmpegGrab(strVideo, nFrame, strOut + "/ff.bmp"));
+               },
+               3);
+    Row("ten frames: one call vs ten processes (bmp)", ten, 0.3);
 
     const SStepTimes cached = StepLatency(strVideo, CVideoEngine::kCacheBytes);
     const SStepTimes uncached = StepLatency(strVideo, 0);
