@@ -1,10 +1,12 @@
 #include "CMainFrame.h"
 
+#include "CCapBase.h"
 #include "CPictavoApp.h"
 #include "CSystemInfo.h"
 #include "Resource.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -34,6 +36,10 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent)
     theApp.m_nAppLook = QSettings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo"))
                             .value(QLatin1String(KeyAppLook), Cmd::LookOffice2003)
                             .toInt();
+    m_nLayoutCmd = Cmd::LayoutUpLeft;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_pCapBase = new CCapBase;
+    QApplication::restoreOverrideCursor();
 }
 
 CMainFrame::~CMainFrame()
@@ -43,6 +49,8 @@ CMainFrame::~CMainFrame()
         m_pMDIArea->disconnect(this);
     if (QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance())
         pDispatcher->disconnect(this);
+    ShutdownCapture();
+    DestroyPanes();
 }
 
 bool CMainFrame::LoadFrame()
@@ -66,9 +74,14 @@ int CMainFrame::OnCreate()
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
+    if (!CreateDockingWindows())
+        return -1;
+    DockPanes();
     ApplyAccelerators();
     setAcceptDrops(true);
     ShowMenu(MenuId::NoDocument);
+    CreateLayoutButton();
+    ApplyLayout();
     UpdateCommands();
     return 0;
 }
@@ -78,6 +91,9 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
     SaveWorkspace();
     // Documents are never modified, so closing a library window never asks anything.
     m_pMDIArea->closeAllSubWindows();
+    // While the event loop still runs: a grab in progress is filed before the settings file
+    // is written at exit.
+    ShutdownCapture();
     pEvent->accept();
 }
 

@@ -5,9 +5,16 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <map>
 
+class CCamPane;
+class CCapBase;
+class CEditPane;
+class CFormatWndMenuButton;
 class CPictavoDoc;
+class CSourcePane;
+class QDockWidget;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -20,14 +27,19 @@ class QToolBar;
 // bar, the application looks, and the hand-over points for grabbed and previewed entries.
 // Split by concern: CMainFrame.cpp (creation, closing, drops), CMainFrame_Commands.cpp
 // (actions, menus, accelerators, update rules), CMainFrame_Looks.cpp, CMainFrame_Documents.cpp
-// (library windows, New/Open, entries). User-interface thread only.
+// (library windows, New/Open, entries), CMainFrame_Panes.cpp (the docking panes, the capture
+// library, colour and entry routing to the panes), CMainFrame_Layout.cpp (the four pane layouts
+// and the layout button). User-interface thread only.
 class CMainFrame : public QMainWindow, public CClipSink, public CPreviewTarget
 {
     Q_OBJECT
 
 public:
-    // Reads the look from the profile into theApp.m_nAppLook (default 213).
+    // Reads the look from the profile into theApp.m_nAppLook (default 213), then lists the
+    // capture devices (CCapBase) under the wait cursor.
     explicit CMainFrame(QWidget* pParent = nullptr);
+    // Capture ends first (ShutdownCapture), then the camera panes, the source pane and the
+    // preview pane go, in that order.
     ~CMainFrame() override;
 
     // OnCreate, then the saved workspace. False when creation failed.
@@ -63,8 +75,35 @@ public:
     // when none is open, so no grab is lost.
     void OnAddClip(CClipObj* pClip) override;
     void OnGrabFailed(const QString& strReason) override;
-    // CPreviewTarget.
+    // CPreviewTarget: an entry grabbed from a video also brings the source pane's tab to the
+    // front and opens the video at its frame; every entry is shown in the preview pane.
     void OnPreviewClip(CClipObj* pClip) override;
+
+    // The layout commands 32797-32800: the button shows the layout's image, then ApplyLayout.
+    void OnFormatLayout(int nId);
+    // Docks the panes as m_nLayoutCmd says (an id outside 32797-32800 counts as 32797): the
+    // preview pane along the top or bottom edge, the source group at its left or right, the
+    // camera panes tabbed onto the source pane, every pane shown and docked; the row 350
+    // pixels high, the preview pane 650 pixels wide.
+    void ApplyLayout();
+    int GetLayoutCmd() const { return m_nLayoutCmd; }
+    CFormatWndMenuButton* GetLayoutButton() const { return m_pLayoutButton; }
+
+    // Stops every camera pane's capture and grab thread (a grab in progress is filed first),
+    // then deletes the capture library. Runs while the event loop still runs when the window
+    // closes, so the last grab is in the library before it is saved; again (doing nothing)
+    // from the destructor. Idempotent.
+    void ShutdownCapture();
+
+    // The dock of a pane id (311, 312-315, 316); null for an id without a pane.
+    QDockWidget* GetPane(int nId) const;
+    CEditPane* GetEditPane() const { return m_wndEditPane; }
+    CSourcePane* GetSourcePane() const { return m_wndSourcePane; }
+    // The camera panes that have windows: min(channel count, 4).
+    int GetCamPaneCount() const { return m_nCamPanes; }
+    CCamPane* GetCamPane(int nIndex) const { return m_wndCamPane.at(nIndex); }
+    // Null once ShutdownCapture ran.
+    CCapBase* GetCapBase() const { return m_pCapBase; }
 
     // Where the help page is looked for: beside the executable, then the installed copy.
     static QString HelpPagePath();
@@ -72,8 +111,6 @@ public:
 signals:
     // The look changed m_clrBack of g_SetObj (0x00BBGGRR); panes and library windows recolour.
     void backColorChanged(quint32 clrBack);
-    // An entry of a library window is to be previewed; it stays owned by its folder.
-    void previewClipRequested(CClipObj* pClip);
 
 protected:
     int OnCreate();
@@ -96,6 +133,16 @@ private:
     void RestoreWorkspace();
     static QStringList DroppedDocuments(const QMimeData* pData);
 
+    // Panes and layouts.
+    bool CreateDockingWindows();
+    void SetDockingWindowIcons();
+    void DockPanes();
+    void CreateLayoutCommands();
+    void CreateLayoutButton();
+    void UpdateLayoutCommands();
+    void PropagateBackColor(quint32 clrBack);
+    void DestroyPanes();
+
     QMdiArea* m_pMDIArea = nullptr;
     QToolBar* m_wndToolBar = nullptr;
     QLabel* m_pIdleMessage = nullptr;  // "Ready" while no status message is shown
@@ -106,4 +153,15 @@ private:
     QMenu* m_pHelpMenu = nullptr;
     std::map<int, QAction*> m_mapCommands;
     int m_nShownMenu = 0;
+
+    // The panes, children of the frame; destroyed by DestroyPanes in the order above.
+    QDockWidget* m_pEditDock = nullptr; // "Preview Pane", hosts m_wndEditPane
+    CEditPane* m_wndEditPane = nullptr;
+    CSourcePane* m_wndSourcePane = nullptr;
+    std::array<QDockWidget*, 4> m_pCamDock{}; // one per camera pane with a window
+    std::array<CCamPane*, 4> m_wndCamPane{};
+    int m_nCamPanes = 0;
+    CCapBase* m_pCapBase = nullptr;                  // owned
+    int m_nLayoutCmd = 0;                            // 32797-32800; 32797 at every start, not saved
+    CFormatWndMenuButton* m_pLayoutButton = nullptr; // on the main toolbar
 };

@@ -132,10 +132,9 @@ void CMainFrame::CreateCommands()
     for (int nId : {Cmd::Help, Cmd::ContextHelp, Cmd::NextPane, Cmd::PrevPane})
         addAction(GetCommand(nId));
 
-    // Until the pane layouts replace it, the layout button has no handler and stays disabled.
-    QAction* pLayout = AddCommand(Cmd::LayoutPlaceholder, tr("Layout"), tr("Pane layout"));
-    pLayout->setIcon(QIcon(QStringLiteral(":/app/layout.svg")));
-    pLayout->setEnabled(false);
+    // Holds the layout button's place on the toolbar until the button replaces it.
+    AddCommand(Cmd::LayoutPlaceholder, tr("Layout"), tr("Pane layout"));
+    CreateLayoutCommands();
 
     pOptions->setIcon(QIcon(QStringLiteral(":/app/options.svg")));
     pAbout->setIcon(QIcon(QStringLiteral(":/app/about.svg")));
@@ -256,4 +255,5 @@ void CMainFrame::UpdateCommands()
     GetCommand(Cmd::ViewStatusBar)->setChecked(!statusBar()->isHidden());
     for (int nId = Cmd::LookFirst; nId <= Cmd::LookLast; ++nId)
         GetCommand(nId)->setChecked(nId == theApp.m_nAppLook);
+    UpdateLayoutCommands();
 }

@@ -138,12 +138,6 @@ void CMainFrame::OnGrabFailed(const QString& strReason)
     statusBar()->showMessage(strReason);
 }
 
-void CMainFrame::OnPreviewClip(CClipObj* pClip)
-{
-    if (pClip)
-        emit previewClipRequested(pClip);
-}
-
 void CMainFrame::OnOptions()
 {
     COptionsDlg dlg(this);

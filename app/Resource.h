@@ -24,8 +24,14 @@ constexpr int ViewStatusBar = 59393;
 constexpr int ViewToolbars = 0xE800; // "&Toolbars and Docking Windows"
 constexpr int ViewCustomize = 126;
 constexpr int WindowManager = 131;
-constexpr int LayoutPlaceholder = 32793;
+constexpr int LayoutPlaceholder = 32793; // replaced by the layout button at creation
 constexpr int Options = 32794;
+
+// The pane layouts of the layout button's menu: where the source pane group sits.
+constexpr int LayoutUpLeft = 32797;
+constexpr int LayoutUpRight = 32798;
+constexpr int LayoutDownLeft = 32799;
+constexpr int LayoutDownRight = 32800;
 
 // The application looks, in menu order.
 constexpr int LookWindows2000 = 210;
@@ -40,6 +46,15 @@ constexpr int LookOffice2007Aqua = 218;
 constexpr int LookFirst = LookWindows2000;
 constexpr int LookLast = LookOffice2007Aqua;
 } // namespace Cmd
+
+// Control ids of the docking panes.
+namespace PaneId
+{
+constexpr int Preview = 311;
+constexpr int CameraFirst = 312; // + channel index, channels 0 to 3
+constexpr int Source = 316;
+constexpr int MaxCameras = 4;
+} // namespace PaneId
 
 // Menu resources: 128 while no library window is open, 130 while one is current.
 namespace MenuId

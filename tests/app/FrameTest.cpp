@@ -1,5 +1,6 @@
 #include "CClipObj.h"
 #include "CCustomizeDlg.h"
+#include "CFormatWndMenuButton.h"
 #include "CPictavoDoc.h"
 #include "CWindowsDlg.h"
 #include "Resource.h"
@@ -130,12 +131,21 @@ TEST_F(ShellTest, ToolbarStatusBarAndAccelerators)
 {
     CMainFrame* pFrame = CreateFrame();
     QStringList buttons;
-    for (const QAction* pAction : pFrame->GetToolBar()->actions())
-        buttons << (pAction->isSeparator() ? QStringLiteral("-") : pAction->data().toString());
+    for (QAction* pAction : pFrame->GetToolBar()->actions())
+    {
+        if (pAction->isSeparator())
+            buttons << QStringLiteral("-");
+        else if (qobject_cast<CFormatWndMenuButton*>(
+                     pFrame->GetToolBar()->widgetForAction(pAction)))
+            buttons << QStringLiteral("layout");
+        else
+            buttons << pAction->data().toString();
+    }
+    // The layout button took the place of the placeholder 32793.
     EXPECT_EQ(buttons,
-              QStringList({QStringLiteral("32793"), QStringLiteral("32794"), QStringLiteral("-"),
+              QStringList({QStringLiteral("layout"), QStringLiteral("32794"), QStringLiteral("-"),
                            QStringLiteral("57664"), QStringLiteral("57667")}));
-    EXPECT_FALSE(pFrame->GetCommand(Cmd::LayoutPlaceholder)->isEnabled());
+    EXPECT_EQ(pFrame->GetCommand(Cmd::LayoutPlaceholder), nullptr);
     EXPECT_EQ(pFrame->GetToolBar()->windowTitle(), QStringLiteral("Standard"));
     EXPECT_EQ(pFrame->GetCommand(Cmd::Options)->toolTip(), QStringLiteral("Options"));
 
@@ -259,17 +269,6 @@ TEST_F(ShellTest, RealLibraryWindowFilesTheGrabInItsSelectedFolder)
     ASSERT_EQ(g_SetObj.m_pRootNode->m_lstClips.GetCount(), 1);
     EXPECT_EQ(g_SetObj.m_pRootNode->m_lstClips.GetAtIndex<CClipObj>(0), pClip);
     EXPECT_TRUE(pClip->m_bSelected);
-}
-
-TEST_F(ShellTest, PreviewRequestReachesTheHook)
-{
-    CMainFrame* pFrame = CreateFrame();
-    CClipObj clip;
-    CClipObj* pSeen = nullptr;
-    QObject::connect(pFrame, &CMainFrame::previewClipRequested,
-                     [&pSeen](CClipObj* pClip) { pSeen = pClip; });
-    pFrame->OnPreviewClip(&clip);
-    EXPECT_EQ(pSeen, &clip);
 }
 
 TEST_F(ShellTest, WindowsDialogActivatesAndClosesLibraryWindows)

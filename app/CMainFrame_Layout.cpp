@@ -1,0 +1,146 @@
+// The four pane layouts and the toolbar's layout button.
+#include "CMainFrame.h"
+
+#include "CFormatWndMenuButton.h"
+#include "CSourcePane.h"
+#include "Resource.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDockWidget>
+#include <QMenu>
+#include <QToolBar>
+
+namespace
+{
+constexpr int kRowHeight = 350;    // the row of the preview pane and the source group
+constexpr int kPreviewWidth = 650; // the preview pane within that row
+
+struct SLayout
+{
+    int nId;
+    const char* pszText;
+    const char* pszIcon;
+    Qt::DockWidgetArea eArea; // where the preview pane and the source group sit
+    bool bSourceLeft;         // the source group left of the preview pane
+};
+constexpr SLayout Layouts[] = {
+    {Cmd::LayoutUpLeft, "Source Pane: UpLeft", ":/app/layout_upleft.svg", Qt::TopDockWidgetArea,
+     true},
+    {Cmd::LayoutUpRight, "Source Pane: UpRight", ":/app/layout_upright.svg", Qt::TopDockWidgetArea,
+     false},
+    {Cmd::LayoutDownLeft, "Source Pane: DownLeft", ":/app/layout_downleft.svg",
+     Qt::BottomDockWidgetArea, true},
+    {Cmd::LayoutDownRight, "Source Pane: DownRight", ":/app/layout_downright.svg",
+     Qt::BottomDockWidgetArea, false},
+};
+
+// An id outside the table counts as the first layout.
+const SLayout& FindLayout(int nId)
+{
+    for (const SLayout& layout : Layouts)
+    {
+        if (layout.nId == nId)
+            return layout;
+    }
+    return Layouts[0];
+}
+} // namespace
+
+void CMainFrame::CreateLayoutCommands()
+{
+    auto* pGroup = new QActionGroup(this);
+    for (const SLayout& layout : Layouts)
+    {
+        QAction* pAction = AddCommand(layout.nId, tr(layout.pszText), tr(layout.pszText));
+        pAction->setIcon(QIcon(QLatin1String(layout.pszIcon)));
+        pAction->setCheckable(true);
+        pGroup->addAction(pAction);
+        const int nId = layout.nId;
+        connect(pAction, &QAction::triggered, this, [this, nId] { OnFormatLayout(nId); });
+    }
+}
+
+void CMainFrame::CreateLayoutButton()
+{
+    auto* pMenu = new QMenu(tr("Format"), this);
+    pMenu->setObjectName(QStringLiteral("menu315Format"));
+    for (const SLayout& layout : Layouts)
+        pMenu->addAction(GetCommand(layout.nId));
+    connect(pMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+
+    m_pLayoutButton = new CFormatWndMenuButton(pMenu, m_wndToolBar);
+    m_pLayoutButton->setAutoRaise(true);
+    m_pLayoutButton->setIconSize(m_wndToolBar->iconSize());
+    connect(m_wndToolBar, &QToolBar::iconSizeChanged, m_pLayoutButton, &QToolButton::setIconSize);
+
+    // The button takes the place of the placeholder, which has no other use.
+    QAction* pPlaceholder = GetCommand(Cmd::LayoutPlaceholder);
+    m_wndToolBar->insertWidget(pPlaceholder, m_pLayoutButton);
+    m_wndToolBar->removeAction(pPlaceholder);
+    m_mapCommands.erase(Cmd::LayoutPlaceholder);
+    delete pPlaceholder;
+
+    m_pLayoutButton->SetImage(GetCommand(FindLayout(m_nLayoutCmd).nId)->icon());
+}
+
+void CMainFrame::UpdateLayoutCommands()
+{
+    for (const SLayout& layout : Layouts)
+    {
+        if (QAction* pAction = GetCommand(layout.nId))
+            pAction->setChecked(layout.nId == m_nLayoutCmd);
+    }
+}
+
+void CMainFrame::OnFormatLayout(int nId)
+{
+    m_nLayoutCmd = nId;
+    if (m_pLayoutButton)
+        m_pLayoutButton->SetImage(GetCommand(FindLayout(nId).nId)->icon());
+    UpdateLayoutCommands();
+    ApplyLayout();
+}
+
+void CMainFrame::ApplyLayout()
+{
+    if (!m_wndSourcePane)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const SLayout& layout = FindLayout(m_nLayoutCmd);
+
+    // Every pane out of its tab group, docked and visible before it is placed again.
+    QList<QDockWidget*> panes{m_pEditDock, m_wndSourcePane};
+    for (int i = 0; i < m_nCamPanes; ++i)
+        panes.append(m_pCamDock[i]);
+    for (QDockWidget* pPane : panes)
+    {
+        removeDockWidget(pPane);
+        pPane->setFloating(false);
+    }
+
+    if (layout.bSourceLeft)
+    {
+        addDockWidget(layout.eArea, m_wndSourcePane);
+        splitDockWidget(m_wndSourcePane, m_pEditDock, Qt::Horizontal);
+    }
+    else
+    {
+        addDockWidget(layout.eArea, m_pEditDock);
+        splitDockWidget(m_pEditDock, m_wndSourcePane, Qt::Horizontal);
+    }
+    QDockWidget* pPrevious = m_wndSourcePane;
+    for (int i = 0; i < m_nCamPanes; ++i)
+    {
+        tabifyDockWidget(pPrevious, m_pCamDock[i]);
+        pPrevious = m_pCamDock[i];
+    }
+    for (QDockWidget* pPane : panes)
+        pPane->show();
+    pPrevious->raise();
+
+    resizeDocks({m_pEditDock}, {kRowHeight}, Qt::Vertical);
+    resizeDocks({m_pEditDock}, {kPreviewWidth}, Qt::Horizontal);
+    QApplication::restoreOverrideCursor();
+}
