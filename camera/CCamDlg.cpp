@@ -30,9 +30,8 @@ CCamDlg::CCamDlg(QWidget* pParent, std::chrono::milliseconds nPollPeriod)
 {
     setObjectName(QStringLiteral("CamDlg"));
     setFocusPolicy(Qt::StrongFocus);
+    // The background colour shows only where no picture is adopted yet.
     setAutoFillBackground(true);
-    // The picture covers the dialog; nothing to erase beneath it.
-    setAttribute(Qt::WA_OpaquePaintEvent);
 
     // Control 1006: a black frame at (7, 7) until the first resize makes it fill the dialog.
     m_pVideoControl->setObjectName(QString::number(kIdcVideo));
