@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -114,25 +115,38 @@ int main(int argc, char** argv)
     std::sort(vecOrder.begin(), vecOrder.end());
     vecOrder.erase(std::unique(vecOrder.begin(), vecOrder.end()), vecOrder.end());
     const QString strStem = CGrabStore::VideoStem(QDir::fromNativeSeparators(strVideo));
-    int nResult = 0;
+    // Each frame is encoded and written on a worker while the next one decodes; at most one
+    // save is in flight, so memory stays at two frames.
+    std::future<bool> futSave;
+    bool bFailed = false;
     for (quint32 nFrame : vecOrder)
     {
-        const CImage image(info.GetBitmap(info.FrameToSec(nFrame), nWidth, nHeight));
+        CImage image(info.GetBitmap(info.FrameToSec(nFrame), nWidth, nHeight));
+        if (futSave.valid() && !futSave.get())
+            bFailed = true;
         if (image.IsNull())
         {
             Fail(QString("frame %1 of %2 cannot be decoded").arg(nFrame).arg(strVideo));
-            nResult = 1;
+            bFailed = true;
             continue;
         }
-        const CGrabStore::SNames names = CGrabStore::Names(strStem, nFrame, target);
-        QString strError;
-        if (!image.Save(names.strPath, ImageTypeFromCode(target.nImageType), &strError))
-        {
-            Fail(QString("%1: %2").arg(names.strPath, strError));
-            nResult = 1;
-            continue;
-        }
-        std::printf("%s\n", qPrintable(names.strPath));
+        futSave = std::async(
+            std::launch::async,
+            [image = std::move(image), nFrame, &strStem, &target]
+            {
+                const CGrabStore::SNames names = CGrabStore::Names(strStem, nFrame, target);
+                QString strError;
+                if (!image.Save(names.strPath, ImageTypeFromCode(target.nImageType), &strError))
+                {
+                    Fail(QString("%1: %2").arg(names.strPath, strError));
+                    return false;
+                }
+                std::printf("%s\n", qPrintable(names.strPath));
+                return true;
+            });
     }
+    if (futSave.valid() && !futSave.get())
+        bFailed = true;
+    const int nResult = bFailed ? 1 : 0;
     return nResult;
 }
