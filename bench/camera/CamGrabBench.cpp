@@ -1,9 +1,10 @@
 // The camera path from a Grab press to the finished file and library entry, per image type,
 // at 640 x 480 and 1280 x 720 of the test-pattern camera (30 fps), beside the grab store alone
-// on the same frame (conversion, file, entry, thumbnail) and the ffmpeg command line writing
-// that frame. The design goal: the press reaches its file within two frame intervals plus the
-// encoding time. Then the frame callback's cost per frame without a pending grab, beside one
-// copy of the frame (what a copy per frame would cost). Run with QT_QPA_PLATFORM=offscreen.
+// on the very frames the grabs took (conversion, file, entry, thumbnail) and the ffmpeg command
+// line writing such a frame. The
+// design goal: the press reaches its file within two frame intervals plus the encoding time. Then
+// the frame callback's cost per frame without a pending grab, beside one copy of the frame (what a
+// copy per frame would cost). Run with QT_QPA_PLATFORM=offscreen.
 
 #include "CCamDlg.h"
 #include "CCamPane.h"
@@ -26,6 +27,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -44,6 +47,9 @@ public:
     {
         m_tLast = Clock::now();
         ++m_nClips;
+        m_lastThumb.clear();
+        if (pClip->m_pThumb)
+            m_lastThumb.assign(pClip->m_pThumb + 40, pClip->m_pThumb + 40 + 80 * 60 * 3);
         delete pClip;
     }
     void OnGrabFailed(const QString& strReason) override
@@ -53,26 +59,55 @@ public:
     }
     Clock::time_point m_tLast;
     int m_nClips = 0;
+    std::vector<unsigned char> m_lastThumb;
 };
 
-// Captures one frame of the channel for the peers; installed before the pane's dialog is.
-struct SFrameCatch
+// Sits between the channel and the pane's dialog and keeps the latest frames, so that the
+// frame a grab took can be found again by the entry's thumbnail (made from that very frame).
+struct SFrameTap
 {
-    std::vector<unsigned char> frame;
-    std::atomic<bool> bWant{false};
+    CCamDlg* pDlg = nullptr;
+    std::mutex mx;
+    std::deque<std::vector<unsigned char>> lstLatest;
     int nWidth = 0;
     int nHeight = 0;
-    static int CallBack(int, const unsigned char* pBuffer, int nWidth, int nHeight, int nBits,
-                        void* pUser)
+
+    static int CallBack(int nDevice, const unsigned char* pBuffer, int nWidth, int nHeight,
+                        int nBits, void* pUser)
     {
-        auto* pCatch = static_cast<SFrameCatch*>(pUser);
-        if (pCatch->bWant.exchange(false))
+        auto* pTap = static_cast<SFrameTap*>(pUser);
         {
-            pCatch->frame.assign(pBuffer, pBuffer + size_t(nWidth) * nHeight * nBits / 8);
-            pCatch->nWidth = nWidth;
-            pCatch->nHeight = nHeight;
+            std::lock_guard lock(pTap->mx);
+            pTap->lstLatest.emplace_back(pBuffer, pBuffer + size_t(nWidth) * nHeight * nBits / 8);
+            if (pTap->lstLatest.size() > 6)
+                pTap->lstLatest.pop_front();
+            pTap->nWidth = nWidth;
+            pTap->nHeight = nHeight;
         }
-        return 0;
+        return CCamDlg::CamFrameCallBack(nDevice, pBuffer, nWidth, nHeight, nBits, pTap->pDlg);
+    }
+    // The kept frame that gives this thumbnail (80 x 60 rows, bottom first, BGR); empty if none.
+    std::vector<unsigned char> FrameOf(const std::vector<unsigned char>& thumb)
+    {
+        std::lock_guard lock(mx);
+        const double sx = nWidth / 80.0;
+        const double sy = nHeight / 60.0;
+        for (const std::vector<unsigned char>& frame : lstLatest)
+        {
+            std::vector<unsigned char> sampled;
+            for (int i = 0; i < 60; ++i)
+            {
+                const int yStored = int(i * sy); // stored rows are bottom first, as the thumbnail's
+                for (int j = 0; j < 80; ++j)
+                {
+                    const size_t nAt = (size_t(yStored) * nWidth + size_t(int(j * sx))) * 3;
+                    sampled.insert(sampled.end(), frame.begin() + nAt, frame.begin() + nAt + 3);
+                }
+            }
+            if (sampled == thumb)
+                return frame;
+        }
+        return {};
     }
 };
 
@@ -123,43 +158,33 @@ void BenchGrabs(const QString& strDir)
     const int nChan = cap.GetChanCount() - 1;
     CTimingSink sink;
     std::mt19937 random(7);
-    std::printf("Grab press to finished file and entry (%d grabs each; ms)\n", kGrabs);
-    std::printf("%-10s %-5s %8s %8s %8s | %10s %10s | %10s %14s\n", "size", "type", "median",
-                "mean", "max", "store only", "ffmpeg CLI", "goal", "max - store");
+    std::printf("Grab press to finished file and entry, %d grabs each (ms); the grab store alone "
+                "and the ffmpeg command line on the frames the grabs took\n",
+                kGrabs);
+    std::printf("%-10s %-5s %8s %8s %8s | %10s %10s | %12s\n", "size", "type", "median", "mean",
+                "max", "store", "ffmpeg CLI", "max waiting");
     for (const QString strSize : {QStringLiteral("640 x 480"), QStringLiteral("1280 x 720")})
     {
         ChooseFormat(cap, nChan, strSize);
-        // A frame of this size for the peers.
-        SFrameCatch frameCatch;
-        frameCatch.bWant = true;
-        cap.SetChanCallBack(nChan, &SFrameCatch::CallBack, &frameCatch);
-        cap.PlayChan(nChan);
-        while (frameCatch.bWant)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        cap.StopChan(nChan);
-        const QString strRaw = strDir + QStringLiteral("/frame.bgr");
-        {
-            // ffmpeg reads top-down rows.
-            QFile raw(strRaw);
-            raw.open(QIODevice::WriteOnly);
-            const size_t nRow = size_t(frameCatch.nWidth) * 3;
-            for (int y = frameCatch.nHeight - 1; y >= 0; --y)
-                raw.write(reinterpret_cast<const char*>(frameCatch.frame.data() + y * nRow),
-                          qint64(nRow));
-        }
-
         CCamPane pane;
         pane.SetCapBase(&cap);
         pane.SetChan(nChan);
         pane.SetClipSink(&sink);
         pane.resize(400, 340);
         pane.Create();
+        SFrameTap tap;
+        tap.pDlg = pane.GetCamDlg();
+        cap.SetChanCallBack(nChan, &SFrameTap::CallBack, &tap);
         pane.OnCommand(ID_CAM_PREVIEW);
         for (int nType = 0; nType < 5; ++nType)
         {
             g_SetObj.m_strImageDir = strDir;
             g_SetObj.m_nImageType = nType;
+            const CGrabStore::STarget target{strDir, nType};
             std::vector<double> lstMs;
+            std::vector<double> lstStoreMs;
+            double dMaxWaitingMs = 0;
+            std::vector<unsigned char> lastFrame;
             for (int i = 0; i < kGrabs; ++i)
             {
                 // Presses at any moment of the frame interval.
@@ -169,23 +194,40 @@ void BenchGrabs(const QString& strDir)
                 const Clock::time_point t0 = Clock::now();
                 pane.OnCommand(ID_CAM_GRAB);
                 PumpUntil([&] { return sink.m_nClips > nBefore; });
-                lstMs.push_back(std::chrono::duration<double, std::milli>(sink.m_tLast - t0).count());
+                const double dMs =
+                    std::chrono::duration<double, std::milli>(sink.m_tLast - t0).count();
+                lstMs.push_back(dMs);
+
+                const std::vector<unsigned char> frame = tap.FrameOf(sink.m_lastThumb);
+                if (frame.empty())
+                {
+                    std::fprintf(stderr, "grabbed frame not found\n");
+                    continue;
+                }
+                QElapsedTimer timer;
+                timer.start();
+                CGrabStore::GrabCameraFrame(frame.data(), qsizetype(frame.size()), tap.nWidth,
+                                            tap.nHeight, 24, QStringLiteral("store"), i, target,
+                                            &sink);
+                const double dStoreMs = timer.nsecsElapsed() / 1e6;
+                lstStoreMs.push_back(dStoreMs);
+                dMaxWaitingMs = std::max(dMaxWaitingMs, dMs - dStoreMs);
+                lastFrame = frame;
             }
             double dMean = 0;
             for (double d : lstMs)
                 dMean += d;
             dMean /= double(lstMs.size());
 
-            std::vector<double> lstStore;
-            for (int i = 0; i < 5; ++i)
+            // ffmpeg reads top-down rows.
+            const QString strRaw = strDir + QStringLiteral("/frame.bgr");
             {
-                QElapsedTimer timer;
-                timer.start();
-                CGrabStore::GrabCameraFrame(frameCatch.frame.data(), qsizetype(frameCatch.frame.size()),
-                                            frameCatch.nWidth, frameCatch.nHeight, 24,
-                                            QStringLiteral("store"), i,
-                                            CGrabStore::STarget{strDir, nType}, &sink);
-                lstStore.push_back(timer.nsecsElapsed() / 1e6);
+                QFile raw(strRaw);
+                raw.open(QIODevice::WriteOnly);
+                const size_t nRow = size_t(tap.nWidth) * 3;
+                for (int y = tap.nHeight - 1; y >= 0 && !lastFrame.empty(); --y)
+                    raw.write(reinterpret_cast<const char*>(lastFrame.data() + y * nRow),
+                              qint64(nRow));
             }
             std::vector<double> lstFfmpeg;
             for (int i = 0; i < 3; ++i)
@@ -193,21 +235,20 @@ void BenchGrabs(const QString& strDir)
                 QElapsedTimer timer;
                 timer.start();
                 RunFfmpeg({"-f", "rawvideo", "-pix_fmt", "bgr24", "-s",
-                           QStringLiteral("%1x%2").arg(frameCatch.nWidth).arg(frameCatch.nHeight),
-                           "-i", strRaw, "-frames:v", "1",
+                           QStringLiteral("%1x%2").arg(tap.nWidth).arg(tap.nHeight), "-i", strRaw,
+                           "-frames:v", "1",
                            strDir + QStringLiteral("/ffmpeg.") + kExtensions[nType]});
                 lstFfmpeg.push_back(timer.nsecsElapsed() / 1e6);
             }
-            const double dStore = Median(lstStore);
-            const double dMax = *std::max_element(lstMs.begin(), lstMs.end());
-            std::printf("%-10s %-5s %8.1f %8.1f %8.1f | %10.1f %10.1f | %10.1f %14.1f\n",
-                        qPrintable(strSize), kTypeNames[nType], Median(lstMs), dMean, dMax,
-                        dStore, Median(lstFfmpeg), 2 * kFrameIntervalMs + dStore, dMax - dStore);
+            std::printf("%-10s %-5s %8.1f %8.1f %8.1f | %10.1f %10.1f | %12.1f\n",
+                        qPrintable(strSize), kTypeNames[nType], Median(lstMs), dMean,
+                        *std::max_element(lstMs.begin(), lstMs.end()), Median(lstStoreMs),
+                        Median(lstFfmpeg), dMaxWaitingMs);
         }
         pane.Shutdown();
     }
-    std::printf("goal = two frame intervals (%.1f ms) + store only; max - store is the waiting "
-                "(next frame, 40 ms poll, hand-over)\n\n",
+    std::printf("waiting = press to entry less the store's time on the same frame (next frame, "
+                "40 ms poll, hand-over); the goal is two frame intervals, %.1f ms\n\n",
                 2 * kFrameIntervalMs);
 }
 
