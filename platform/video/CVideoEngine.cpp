@@ -154,7 +154,7 @@ bool CVideoEngine::OpenFile(const QString& strPath, QString* pstrError)
                   std::strcmp(pszName, "mpegvideo") == 0 || std::strcmp(pszName, "m4v") == 0 ||
                   std::strcmp(pszName, "h264") == 0 || std::strcmp(pszName, "hevc") == 0;
 
-    if (!BuildIndex() || !OpenDecoder() || m_Index.GetFrameCount() == 0 || m_nWidth <= 0 ||
+    if (!BuildIndex() || !FitDecoderToRun(0) || m_Index.GetFrameCount() == 0 || m_nWidth <= 0 ||
         m_nHeight <= 0)
         m_nVideoStreams = 0;
     return true;
@@ -176,8 +176,9 @@ bool CVideoEngine::BuildIndex()
     return true;
 }
 
-bool CVideoEngine::OpenDecoder()
+bool CVideoEngine::OpenDecoder(int nThreads)
 {
+    avcodec_free_context(&m_pCodec);
     const AVStream* pStream = m_pFormat->streams[m_nStream];
     const AVCodec* pDecoder = avcodec_find_decoder(pStream->codecpar->codec_id);
     m_pCodec = avcodec_alloc_context3(pDecoder);
@@ -185,11 +186,27 @@ bool CVideoEngine::OpenDecoder()
         return false;
     // Packets carry the presentation index as their time stamp (see DecodeUntil).
     m_pCodec->pkt_timebase = AVRational{1, 1};
-    // Frame threads: more than about eight add start-up and pipeline delay (measured on
-    // 1080p H.264) without making the long decodes faster.
-    m_pCodec->thread_count = std::clamp(QThread::idealThreadCount(), 1, 8);
+    m_pCodec->thread_count = nThreads;
     m_pCodec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    return avcodec_open2(m_pCodec, pDecoder, nullptr) >= 0;
+    m_nDecoderThreads = nThreads;
+    if (avcodec_open2(m_pCodec, pDecoder, nullptr) < 0)
+    {
+        avcodec_free_context(&m_pCodec);
+        return false;
+    }
+    return true;
+}
+
+bool CVideoEngine::FitDecoderToRun(int nRunFrames)
+{
+    // Frame threads fill a pipeline: a few serve a short run best, and more than about eight
+    // made long runs no faster (measured on 1080p H.264: 4 for about ten frames, 8 for
+    // hundreds). The decoder only ever grows, so stepping about does not reopen it.
+    const int nWanted =
+        std::clamp(nRunFrames <= 16 ? 4 : 8, 1, std::max(1, QThread::idealThreadCount()));
+    if (m_pCodec && nWanted <= m_nDecoderThreads)
+        return true;
+    return OpenDecoder(nWanted);
 }
 
 void CVideoEngine::SetCacheLimitBytes(size_t nLimitBytes)

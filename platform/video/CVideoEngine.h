@@ -71,7 +71,10 @@ private:
     bool OpenFile(const QString& strPath, QString* pstrError);
     bool OpenDemuxer(QString* pstrError);
     bool BuildIndex();
-    bool OpenDecoder();
+    // (Re)opens the decoder with nThreads frame threads; the decoder then needs a seek.
+    bool OpenDecoder(int nThreads);
+    // Makes sure the decoder exists and has threads for a run of nRunFrames frames.
+    bool FitDecoderToRun(int nRunFrames);
 
     // Decoding forward; all called with m_mutex held.
     AVFrame* DecodeUntil(int nFrame, EKeep eKeep);
@@ -103,6 +106,7 @@ private:
     CFrameCache m_Cache{kCacheBytes};
     // Decoder position: the next packet to send (-1: unknown, a seek is needed) and the last
     // frame the decoder put out since the last seek (-1: none).
+    int m_nDecoderThreads = 0;
     int m_nNextPacket = -1;
     int m_nLastOutFrame = -1;
     // Where decoding last started: frames shown before m_nSyncFrame are not trustworthy.

@@ -142,7 +142,8 @@ AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep)
                            nFrame >= m_nSyncFrame && nFramePacket >= m_nSyncPacket &&
                            nKeyPacket <= m_nNextPacket &&
                            !(nFramePacket < m_nNextPacket && m_setSkipped.count(nFrame));
-    if (!bContinue && !SeekToPacket(nKeyPacket))
+    if (!bContinue && !(FitDecoderToRun(nFrame - m_Index.GetPacket(nKeyPacket).nFrame) &&
+                        SeekToPacket(nKeyPacket)))
         return nullptr;
 
     int nKeepFrom = nFrame;
