@@ -86,6 +86,23 @@ int CMainFrame::OnCreate()
     return 0;
 }
 
+bool CMainFrame::event(QEvent* pEvent)
+{
+    // A press on the frame itself starts a separator drag or a pane move: from then on the
+    // user's sizes stand.
+    if (pEvent->type() == QEvent::MouseButtonPress)
+        m_bRowSizesPending = false;
+    return QMainWindow::event(pEvent);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* pEvent)
+{
+    QMainWindow::resizeEvent(pEvent);
+    // A frame that is shown maximized gets its size only after the layout was applied.
+    if (m_bRowSizesPending)
+        ApplyRowSizes();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* pEvent)
 {
     SaveWorkspace();
@@ -109,7 +126,8 @@ void CMainFrame::RestoreWorkspace()
 {
     QSettings settings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo"));
     restoreGeometry(settings.value(QLatin1String(KeyGeometry)).toByteArray());
-    restoreState(settings.value(QLatin1String(KeyState)).toByteArray());
+    if (restoreState(settings.value(QLatin1String(KeyState)).toByteArray()))
+        m_bRowSizesPending = false;
     statusBar()->setVisible(settings.value(QLatin1String(KeyStatusBar), true).toBool());
 }
 

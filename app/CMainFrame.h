@@ -114,7 +114,9 @@ signals:
 
 protected:
     int OnCreate();
+    bool event(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
     void dropEvent(QDropEvent* pEvent) override;
 
@@ -137,6 +139,8 @@ private:
     bool CreateDockingWindows();
     void SetDockingWindowIcons();
     void DockPanes();
+    void TabCameraPanes();
+    void ApplyRowSizes();
     void CreateLayoutCommands();
     void CreateLayoutButton();
     void UpdateLayoutCommands();
@@ -164,4 +168,7 @@ private:
     CCapBase* m_pCapBase = nullptr;                  // owned
     int m_nLayoutCmd = 0;                            // 32797-32800; 32797 at every start, not saved
     CFormatWndMenuButton* m_pLayoutButton = nullptr; // on the main toolbar
+    // The layout's row sizes follow the frame's size until the user rearranges something
+    // or a saved workspace replaced the layout.
+    bool m_bRowSizesPending = false;
 };

@@ -10,7 +10,10 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QMenu>
+#include <QStyle>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace
 {
@@ -110,14 +113,15 @@ void CMainFrame::ApplyLayout()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const SLayout& layout = FindLayout(m_nLayoutCmd);
 
-    // Every pane out of its tab group, docked and visible before it is placed again.
+    // Every pane out of its tab group, docked and visible before it is placed again: the
+    // tab bar lists only the panes that are shown.
     QList<QDockWidget*> panes{m_pEditDock, m_wndSourcePane};
     for (int i = 0; i < m_nCamPanes; ++i)
         panes.append(m_pCamDock[i]);
     for (QDockWidget* pPane : panes)
     {
-        removeDockWidget(pPane);
         pPane->setFloating(false);
+        removeDockWidget(pPane);
     }
 
     if (layout.bSourceLeft)
@@ -130,17 +134,26 @@ void CMainFrame::ApplyLayout()
         addDockWidget(layout.eArea, m_pEditDock);
         splitDockWidget(m_pEditDock, m_wndSourcePane, Qt::Horizontal);
     }
-    QDockWidget* pPrevious = m_wndSourcePane;
     for (int i = 0; i < m_nCamPanes; ++i)
-    {
-        tabifyDockWidget(pPrevious, m_pCamDock[i]);
-        pPrevious = m_pCamDock[i];
-    }
+        addDockWidget(layout.eArea, m_pCamDock[i]);
     for (QDockWidget* pPane : panes)
         pPane->show();
-    pPrevious->raise();
+    TabCameraPanes();
 
-    resizeDocks({m_pEditDock}, {kRowHeight}, Qt::Vertical);
-    resizeDocks({m_pEditDock}, {kPreviewWidth}, Qt::Horizontal);
+    m_bRowSizesPending = true;
+    ApplyRowSizes();
     QApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::ApplyRowSizes()
+{
+    // The panes of a row share its width in proportion to the sizes asked for, so both
+    // sizes are given, and they add up to the row: the frame's width less one separator.
+    QDockWidget* pGroup = m_nCamPanes > 0 ? m_pCamDock[m_nCamPanes - 1] : m_wndSourcePane;
+    const int nSeparator =
+        style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const int nRowWidth = width() - nSeparator;
+    resizeDocks({m_pEditDock, pGroup}, {kPreviewWidth, std::max(nRowWidth - kPreviewWidth, 0)},
+                Qt::Horizontal);
+    resizeDocks({m_pEditDock}, {kRowHeight}, Qt::Vertical);
 }

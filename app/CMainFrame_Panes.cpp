@@ -59,13 +59,21 @@ void CMainFrame::DockPanes()
 {
     addDockWidget(Qt::TopDockWidgetArea, m_pEditDock);
     addDockWidget(Qt::TopDockWidgetArea, m_wndSourcePane);
+    for (int i = 0; i < m_nCamPanes; ++i)
+        addDockWidget(Qt::TopDockWidgetArea, m_pCamDock[i]);
+    TabCameraPanes();
+}
+
+void CMainFrame::TabCameraPanes()
+{
+    // Each tab joins after the previous one and becomes the active tab, so the source pane
+    // comes first and the last camera pane ends in front.
     QDockWidget* pPrevious = m_wndSourcePane;
     for (int i = 0; i < m_nCamPanes; ++i)
     {
         tabifyDockWidget(pPrevious, m_pCamDock[i]);
         pPrevious = m_pCamDock[i];
     }
-    // The last camera pane is the group's active tab.
     pPrevious->raise();
 }
 
