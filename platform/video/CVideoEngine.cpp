@@ -283,10 +283,10 @@ QImage CVideoEngine::ToImage(const AVFrame* pFrame, int nWidth, int nHeight, QIm
 {
     if (!pFrame || nWidth <= 0 || nHeight <= 0)
         return QImage();
-    // One conversion for the picture shown and the grab, so both have the same pixels:
-    // QImage::Format_RGB32 is B, G, R, 0xff in memory on little-endian machines.
-    QImage image(nWidth, nHeight, QImage::Format_RGB32);
-    SwsContext* pScaler = MakeScaler(pFrame, nWidth, nHeight, AV_PIX_FMT_BGRA);
+    // One conversion for the grab and the picture shown, so both have the same pixels; the
+    // picture is widened to 32 bits afterwards, which changes no value.
+    QImage image(nWidth, nHeight, QImage::Format_RGB888);
+    SwsContext* pScaler = MakeScaler(pFrame, nWidth, nHeight, AV_PIX_FMT_RGB24);
     if (image.isNull() || !pScaler)
     {
         sws_freeContext(pScaler);
@@ -296,23 +296,22 @@ QImage CVideoEngine::ToImage(const AVFrame* pFrame, int nWidth, int nHeight, QIm
     int nDestStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
     sws_scale(pScaler, pFrame->data, pFrame->linesize, 0, pFrame->height, pDest, nDestStride);
     sws_freeContext(pScaler);
-    if (eFormat != QImage::Format_RGB32)
+    if (eFormat != QImage::Format_RGB888)
         image.convertTo(eFormat);
     return image;
 }
 
 quint8* CVideoEngine::ToThumbnail(const AVFrame* pFrame, int nWidth, int nHeight)
 {
-    if (!pFrame || nWidth <= 0 || nHeight <= 0)
-        return nullptr;
-    SwsContext* pScaler = MakeScaler(pFrame, nWidth, nHeight, AV_PIX_FMT_BGR24);
-    if (!pScaler)
+    // The same conversion as GetBitmap's at this size, stored bottom-up blue-green-red.
+    const QImage image = ToImage(pFrame, nWidth, nHeight, QImage::Format_RGB888);
+    if (image.isNull())
         return nullptr;
     const int nRowBytes = nWidth * 3;
     const size_t nImageBytes = size_t(nRowBytes) * size_t(nHeight);
     quint8* pBlock = new quint8[40 + nImageBytes];
-    // A BITMAPINFOHEADER, little-endian: size, width, height, planes, bit count, the rest 0
-    // except the image size.
+    // A BITMAPINFOHEADER, little-endian: size, width, height, planes, bit count, image size;
+    // the rest 0.
     std::memset(pBlock, 0, 40);
     const auto PutLe = [pBlock](int nOffset, quint32 nValue, int nBytes)
     {
@@ -325,10 +324,16 @@ quint8* CVideoEngine::ToThumbnail(const AVFrame* pFrame, int nWidth, int nHeight
     PutLe(12, 1, 2);
     PutLe(14, 24, 2);
     PutLe(20, quint32(nImageBytes), 4);
-    // Bottom-up: the top image row goes into the last stored row.
-    uint8_t* pDest[4] = {pBlock + 40 + size_t(nHeight - 1) * nRowBytes, nullptr, nullptr, nullptr};
-    int nDestStride[4] = {-nRowBytes, 0, 0, 0};
-    sws_scale(pScaler, pFrame->data, pFrame->linesize, 0, pFrame->height, pDest, nDestStride);
-    sws_freeContext(pScaler);
+    for (int y = 0; y < nHeight; ++y)
+    {
+        const uchar* pSource = image.constScanLine(y);
+        quint8* pDest = pBlock + 40 + size_t(nHeight - 1 - y) * size_t(nRowBytes);
+        for (int x = 0; x < nWidth; ++x)
+        {
+            pDest[3 * x] = pSource[3 * x + 2];
+            pDest[3 * x + 1] = pSource[3 * x + 1];
+            pDest[3 * x + 2] = pSource[3 * x];
+        }
+    }
     return pBlock;
 }

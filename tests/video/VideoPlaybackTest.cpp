@@ -207,7 +207,7 @@ TEST(VideoThumbnailTest, BlockIs80x60BottomUpBgrWithHeader)
     EXPECT_EQ(Le32(4), 80);
     EXPECT_EQ(Le32(8), 60);
     EXPECT_EQ(pBlock[14], 24);
-    // The block read as bottom-up BGR is the first form's picture at the same size.
+    // The block read as bottom-up BGR is exactly the first form's picture at that size.
     QImage imgFromBlock(80, 60, QImage::Format_RGB888);
     for (int y = 0; y < 60; ++y)
     {
@@ -217,16 +217,7 @@ TEST(VideoThumbnailTest, BlockIs80x60BottomUpBgrWithHeader)
     }
     delete[] pBlock;
     EXPECT_EQ(ReadIndex(imgFromBlock), 37);
-    const QImage imgFirstForm = info.GetBitmap(dTime, 80, 60);
-    int nMaxDiff = 0;
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 80; ++x)
-        {
-            const QRgb a = imgFromBlock.pixel(x, y), b = imgFirstForm.pixel(x, y);
-            nMaxDiff = std::max({nMaxDiff, std::abs(qRed(a) - qRed(b)),
-                                 std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-        }
-    EXPECT_LE(nMaxDiff, 2);
+    EXPECT_EQ(imgFromBlock, info.GetBitmap(dTime, 80, 60));
 }
 
 TEST(VideoSysRefTest, ConversionsFollowTheOpenFilesRate)
