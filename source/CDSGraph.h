@@ -64,7 +64,8 @@ public:
     // frame appears, and GetCurFrame reports it, once the decode thread has it; a later
     // SeekTo supersedes one not yet shown. While playing, playback goes on from there.
     int SeekTo(quint32 nFrame);
-    // Playback speed factor, 1.0 normal; any positive factor. Negative for other values.
+    // Playback speed factor, 1.0 normal; any positive finite factor (held within 1e-6 to 1e6).
+    // Negative for other values.
     int SetRate(double dRate);
     // Length in seconds: the frame count at the file's rate (0 before any Init).
     double GetDuration() const;

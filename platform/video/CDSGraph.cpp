@@ -6,6 +6,9 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 CDSGraph::CDSGraph()
 {
     m_thread = std::thread([this] { ThreadMain(); });
@@ -108,11 +111,13 @@ int CDSGraph::SeekTo(quint32 nFrame)
 
 int CDSGraph::SetRate(double dRate)
 {
-    if (!(dRate > 0) || dRate > 1e6)
+    if (!(dRate > 0) || !std::isfinite(dRate))
         return -1;
     {
         std::lock_guard lock(m_mutex);
-        m_dRate = dRate;
+        // Beyond these bounds playback would only show the last frame or never move; the
+        // bounds keep the clock arithmetic finite.
+        m_dRate = std::clamp(dRate, 1e-6, 1e6);
         if (m_bPlaying)
             RestartClock(m_nPosFrame + 1, Clock::now());
     }

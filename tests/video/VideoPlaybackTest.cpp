@@ -120,6 +120,18 @@ TEST_F(VideoPlaybackTest, PlaysFourTimesFasterAndEnds)
     EXPECT_EQ(m_receiver.m_vecEvents, std::vector<int>{CDSGraph::EC_COMPLETE});
 }
 
+TEST_F(VideoPlaybackTest, AnyPositiveRate)
+{
+    EXPECT_LT(m_graph.SetRate(0), 0);
+    EXPECT_LT(m_graph.SetRate(-2), 0);
+    EXPECT_EQ(m_graph.SetRate(1e-9), 0);
+    EXPECT_EQ(m_graph.SetRate(1e12), 0);
+    m_graph.SeekTo(kFrames - 10);
+    m_graph.Play();
+    ASSERT_TRUE(WaitFor([&] { return !m_receiver.m_vecEvents.empty(); }));
+    EXPECT_EQ(m_receiver.m_vecEvents, std::vector<int>{CDSGraph::EC_COMPLETE});
+}
+
 TEST_F(VideoPlaybackTest, StopKeepsTheFrame)
 {
     m_graph.Play();
