@@ -13,8 +13,6 @@
 #include <QStyle>
 #include <QToolBar>
 
-#include <algorithm>
-
 namespace
 {
 constexpr int kRowHeight = 350;    // the row of the preview pane and the source group
@@ -153,7 +151,9 @@ void CMainFrame::ApplyRowSizes()
     const int nSeparator =
         style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
     const int nRowWidth = width() - nSeparator;
-    resizeDocks({m_pEditDock, pGroup}, {kPreviewWidth, std::max(nRowWidth - kPreviewWidth, 0)},
-                Qt::Horizontal);
+    // A frame too narrow for the preview width keeps its split until it grows.
+    if (nRowWidth > kPreviewWidth)
+        resizeDocks({m_pEditDock, pGroup}, {kPreviewWidth, nRowWidth - kPreviewWidth},
+                    Qt::Horizontal);
     resizeDocks({m_pEditDock}, {kRowHeight}, Qt::Vertical);
 }
