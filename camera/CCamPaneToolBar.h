@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QToolBar>
+#include "CPaneToolBar.h"
 
-#include <map>
 #include <span>
-
-class QAction;
 
 // Command ids of the camera pane's toolbar (toolbar resources 323 and 324).
 enum ECamCommand : int
@@ -17,21 +14,15 @@ enum ECamCommand : int
     ID_CAM_GRAB = 32812,
 };
 
-// The five buttons of a camera pane, fixed in place (no gripper, not movable, not floatable):
-// Property, Format | Preview, Stop | Grab Image. It decides nothing: the owning pane connects
-// the actions and sets their enable state. User-interface thread only.
-class CCamPaneToolBar : public QToolBar
+// The five buttons of a camera pane: Property, Format | Preview, Stop | Grab Image. The owning
+// pane connects the actions and sets their enable state. User-interface thread only.
+class CCamPaneToolBar : public CPaneToolBar
 {
     Q_OBJECT
 
 public:
     explicit CCamPaneToolBar(QWidget* pParent = nullptr);
 
-    // Null for an id that is not on this bar.
-    QAction* GetAction(int nId) const;
-    // In button order.
+    // In button order; the same as a bar's GetCommandIds, for callers without a bar.
     static std::span<const int> GetCommandIds();
-
-private:
-    std::map<int, QAction*> m_mapActions;
 };

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QToolBar>
-
-class QAction;
+#include "CPaneToolBar.h"
 
 // Command ids of the preview pane.
 inline constexpr int ID_ZOOM_IN = 32771;
@@ -12,16 +10,13 @@ inline constexpr int ID_FIT_SIZE = 32804;
 inline constexpr int ID_JUMP_EXPLORER = 32806;
 inline constexpr int ID_JUMP_MSPAINT = 32807;
 
-// The preview pane's fixed toolbar: Zoom In, Zoom Out | Original Size, Fit Size |
+// The preview pane's toolbar: Zoom In, Zoom Out | Original Size, Fit Size |
 // Jump to explorer, Jump to mspaint. Its owner, the pane, connects the actions and decides
 // their enable and check states. User-interface thread only.
-class CEditPaneToolBar : public QToolBar
+class CEditPaneToolBar : public CPaneToolBar
 {
     Q_OBJECT
 
 public:
     explicit CEditPaneToolBar(QWidget* pOwner);
-
-    // The action of one of the ids above; null for any other id.
-    QAction* GetAction(int nId) const;
 };

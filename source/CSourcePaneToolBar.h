@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QToolBar>
+#include "CPaneToolBar.h"
 
-#include <map>
 #include <span>
-
-class QAction;
 
 // Command ids of the source pane's toolbar (toolbar resource 317).
 enum ESourceCommand : int
@@ -26,21 +23,15 @@ enum ESourceCommand : int
     ID_SOURCE_GRAB = 32785,
 };
 
-// The fourteen buttons of the source pane, fixed in place (no gripper, not movable, not
-// floatable). It decides nothing: the owning pane connects the actions and sets their enable
-// state. User-interface thread only.
-class CSourcePaneToolBar : public QToolBar
+// The fourteen buttons of the source pane. The owning pane connects the actions and sets their
+// enable state. User-interface thread only.
+class CSourcePaneToolBar : public CPaneToolBar
 {
     Q_OBJECT
 
 public:
     explicit CSourcePaneToolBar(QWidget* pParent = nullptr);
 
-    // Null for an id that is not on this bar.
-    QAction* GetAction(int nId) const;
-    // In button order.
+    // In button order; the same as a bar's GetCommandIds, for callers without a bar.
     static std::span<const int> GetCommandIds();
-
-private:
-    std::map<int, QAction*> m_mapActions;
 };
