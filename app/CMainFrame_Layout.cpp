@@ -57,6 +57,8 @@ void CMainFrame::CreateLayoutCommands()
         QAction* pAction = AddCommand(layout.nId, tr(layout.pszText), tr(layout.pszText));
         pAction->setIcon(QIcon(QLatin1String(layout.pszIcon)));
         pAction->setCheckable(true);
+        // The menu shows radio marks; the button shows the image.
+        pAction->setIconVisibleInMenu(false);
         pGroup->addAction(pAction);
         const int nId = layout.nId;
         connect(pAction, &QAction::triggered, this, [this, nId] { OnFormatLayout(nId); });

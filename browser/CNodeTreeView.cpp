@@ -114,9 +114,14 @@ QTreeWidgetItem* CNodeTreeView::FindItem(const CNodeObj* pFolder) const
 void CNodeTreeView::SetBackColor(quint32 clr)
 {
     QPalette pal = palette();
-    pal.setColor(QPalette::Base,
-                 QColor(int(clr & 0xFF), int((clr >> 8) & 0xFF), int((clr >> 16) & 0xFF)));
+    const QColor color(int(clr & 0xFF), int((clr >> 8) & 0xFF), int((clr >> 16) & 0xFF));
+    pal.setColor(QPalette::Base, color);
     setPalette(pal);
+    // Under a style sheet (the main window's looks) the viewport holds a palette of its own
+    // and no longer follows the tree's.
+    QPalette palViewport = viewport()->palette();
+    palViewport.setColor(QPalette::Base, color);
+    viewport()->setPalette(palViewport);
 }
 
 bool CNodeTreeView::EndLabelEdit(QTreeWidgetItem* pItem, const QString& strText)

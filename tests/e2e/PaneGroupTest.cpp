@@ -94,6 +94,12 @@ TEST_F(FrameTest, BlackStyleRecoloursPlayerTimecodePreviewAndActiveTreeAtOnce)
     EXPECT_EQ(pFrame->GetEditPane()->GetEditDlg()->GetBackgroundColor(), clrBlack);
     EXPECT_EQ(pActive->GetTree()->palette().color(QPalette::Base), FromColorRef(clrBlack));
     EXPECT_EQ(pCamDlg->GetBackColor(), clrStart);
+
+    // And it stays so once the new style has been applied to every widget.
+    Settle();
+    EXPECT_EQ(pActive->GetTree()->palette().color(QPalette::Base), FromColorRef(clrBlack));
+    EXPECT_EQ(pActive->GetTree()->viewport()->palette().color(QPalette::Base),
+              FromColorRef(clrBlack));
     CloseFrame();
 }
 
