@@ -11,6 +11,7 @@
 #include "CSourcePane.h"
 #include "Resource.h"
 
+#include <QAction>
 #include <QDockWidget>
 #include <QIcon>
 
@@ -50,9 +51,13 @@ bool CMainFrame::CreateDockingWindows()
 
 void CMainFrame::SetDockingWindowIcons()
 {
-    // Shown on the panes' tabs and in their floating windows; camera panes have none.
-    m_pEditDock->setWindowIcon(QIcon(QStringLiteral(":/app/preview_pane.svg")));
-    m_wndSourcePane->setWindowIcon(QIcon(QStringLiteral(":/app/source_pane.svg")));
+    // The floating panes' window icons and the View menu's entries; camera panes have none.
+    const QIcon preview(QStringLiteral(":/app/preview_pane.svg"));
+    const QIcon source(QStringLiteral(":/app/source_pane.svg"));
+    m_pEditDock->setWindowIcon(preview);
+    m_pEditDock->toggleViewAction()->setIcon(preview);
+    m_wndSourcePane->setWindowIcon(source);
+    m_wndSourcePane->toggleViewAction()->setIcon(source);
 }
 
 void CMainFrame::DockPanes()
@@ -131,6 +136,7 @@ void CMainFrame::DestroyPanes()
         m_wndCamPane[i] = nullptr;
     }
     m_nCamPanes = 0;
+    m_bRowSizesPending = false;
     delete m_wndSourcePane;
     m_wndSourcePane = nullptr;
     delete m_pEditDock;
