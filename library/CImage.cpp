@@ -8,6 +8,7 @@
 #include <gif_lib.h>
 #include <libimagequant.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,62 @@ QByteArray QtFormatName(EImageType eType)
         break;
     }
     return "bmp";
+}
+
+// Writes the bytes Qt's BMP writer makes of a 24-bit image (file header, 40-byte info header,
+// bottom-up blue-green-red rows padded to four bytes) in one write. Qt's writer looks through
+// every image plug-in first and converts the image to 32 bits on the way, which costs more than
+// the writing itself.
+bool WriteBmp(const QImage& image, QSaveFile* pFile, QString* pstrError)
+{
+    const qint64 nWidth = image.width();
+    const qint64 nHeight = image.height();
+    const qint64 nRowBytes = (nWidth * 3 + 3) & ~qint64(3);
+    constexpr qint64 kHeaderBytes = 14 + 40;
+    const qint64 nFileBytes = kHeaderBytes + nRowBytes * nHeight;
+    if (nFileBytes > 0x7FFFFFFF)
+    {
+        *pstrError = QStringLiteral("BMP cannot hold a %1 x %2 image").arg(nWidth).arg(nHeight);
+        return false;
+    }
+    QByteArray baFile(nFileBytes, Qt::Uninitialized);
+    auto* pOut = reinterpret_cast<uchar*>(baFile.data());
+    const auto PutLe = [pOut](int nOffset, quint32 nValue, int nBytes)
+    {
+        for (int i = 0; i < nBytes; ++i)
+            pOut[nOffset + i] = uchar(nValue >> (8 * i));
+    };
+    std::memset(pOut, 0, kHeaderBytes);
+    pOut[0] = 'B';
+    pOut[1] = 'M';
+    PutLe(2, quint32(nFileBytes), 4);
+    PutLe(10, quint32(kHeaderBytes), 4);
+    PutLe(14, 40, 4);
+    PutLe(18, quint32(nWidth), 4);
+    PutLe(22, quint32(nHeight), 4);
+    PutLe(26, 1, 2);
+    PutLe(28, 24, 2);
+    PutLe(34, quint32(nRowBytes * nHeight), 4);
+    PutLe(38, quint32(image.dotsPerMeterX() ? image.dotsPerMeterX() : 2834), 4);
+    PutLe(42, quint32(image.dotsPerMeterY() ? image.dotsPerMeterY() : 2834), 4);
+    for (qint64 y = 0; y < nHeight; ++y)
+    {
+        const uchar* pSource = image.constScanLine(int(y));
+        uchar* pRow = pOut + kHeaderBytes + (nHeight - 1 - y) * nRowBytes;
+        for (qint64 x = 0; x < nWidth; ++x)
+        {
+            pRow[3 * x] = pSource[3 * x + 2];
+            pRow[3 * x + 1] = pSource[3 * x + 1];
+            pRow[3 * x + 2] = pSource[3 * x];
+        }
+        std::memset(pRow + 3 * nWidth, 0, size_t(nRowBytes - 3 * nWidth));
+    }
+    if (pFile->write(baFile) != baFile.size())
+    {
+        *pstrError = pFile->errorString();
+        return false;
+    }
+    return true;
 }
 
 int GifWrite(GifFileType* pGif, const GifByteType* pData, int nLength)
@@ -219,6 +276,8 @@ bool CImage::Save(const QString& strPath, EImageType eType, QString* pstrError) 
     {
         if (eType == EImageType::Gif)
             bOk = WriteGif(m_image, &file, &strError);
+        else if (eType == EImageType::Bmp)
+            bOk = WriteBmp(m_image, &file, &strError);
         else
         {
             QImageWriter writer(&file, QtFormatName(eType));

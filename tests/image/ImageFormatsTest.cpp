@@ -177,6 +177,38 @@ TEST_F(ImageSaveFailureTest, SaveReplacesAndLoadRejectsNonImages)
     EXPECT_FALSE(image.Load(m_dir.filePath(QStringLiteral("absent.png"))));
 }
 
+// The BMP writer is our own: its files are byte for byte those of Qt's writer, for every row
+// padding and with or without a resolution set.
+TEST(ImageTest, BmpBytesMatchQtWriter)
+{
+    TestApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct
+    {
+        int nWidth;
+        int nHeight;
+        int nDotsPerMeter; // 0: as QImage makes it
+    } cases[] = {{1, 1, 0}, {2, 3, 0}, {3, 2, 0}, {5, 4, 0}, {161, 97, 0}, {64, 8, 5000}};
+    for (const auto& c : cases)
+    {
+        QImage source = TestPattern(c.nWidth, c.nHeight);
+        if (c.nDotsPerMeter)
+        {
+            source.setDotsPerMeterX(c.nDotsPerMeter);
+            source.setDotsPerMeterY(c.nDotsPerMeter + 1);
+        }
+        const CImage image(source);
+        const QString strOurs = dir.filePath(QStringLiteral("ours.bmp"));
+        ASSERT_TRUE(image.Save(strOurs, EImageType::Bmp));
+        const QString strQt = dir.filePath(QStringLiteral("qt.bmp"));
+        ASSERT_TRUE(image.GetQImage().save(strQt, "bmp"));
+        QFile ours(strOurs), qt(strQt);
+        ASSERT_TRUE(ours.open(QIODevice::ReadOnly) && qt.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ours.readAll(), qt.readAll()) << c.nWidth << " x " << c.nHeight;
+    }
+}
+
 TEST(ImageTest, PixelsAndCreate)
 {
     CImage image;
