@@ -14,13 +14,12 @@
 #include "CClipSink.h"
 #include "CGrabStore.h"
 #include "CSetObj.h"
+#include "FfmpegRun.h"
+#include "TestCameras.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListWidget>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -117,35 +116,10 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-bool RunFfmpeg(const QStringList& lstArgs)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("ffmpeg"),
-                  QStringList{"-nostdin", "-loglevel", "error", "-y"} + lstArgs);
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
 template <class Pred> void PumpUntil(Pred pred)
 {
     while (!pred())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
-
-void ChooseFormat(CCapBase& cap, int nChan, const QString& strSize)
-{
-    CCapBase::SetDialogHook(
-        [strSize](QDialog& dlg)
-        {
-            auto* pList = dlg.findChild<QListWidget*>(QStringLiteral("formatList"));
-            for (int i = 0; pList && i < pList->count(); ++i)
-                if (pList->item(i)->text().contains(strSize))
-                    pList->setCurrentRow(i);
-            return int(QDialog::Accepted);
-        });
-    cap.FormatChan(nChan);
-    CCapBase::SetDialogHook(nullptr);
 }
 
 const char* const kTypeNames[] = {"BMP", "JPEG", "PNG", "GIF", "TIFF"};
@@ -153,8 +127,8 @@ const char* const kExtensions[] = {"bmp", "jpg", "png", "gif", "tif"};
 
 void BenchGrabs(const QString& strDir)
 {
-    setenv("PICTAVO_TEST_CAMERAS", "1", 1);
-    CCapBase cap;
+    const auto pCap = MakeCapBase(1);
+    CCapBase& cap = *pCap;
     const int nChan = cap.GetChanCount() - 1;
     CTimingSink sink;
     std::mt19937 random(7);

@@ -3,10 +3,9 @@
 // Usage: capture_bench [frames per channel, default 150]
 
 #include "CCapBase.h"
+#include "TestCameras.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QListWidget>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -42,32 +41,16 @@ int CountFrame(int, const unsigned char*, int, int, int, void* pUser)
     return 0;
 }
 
-// Picks the format row whose text holds strSize.
-void ChooseSize(CCapBase& cap, int nChan, const QString& strSize)
-{
-    CCapBase::SetDialogHook(
-        [strSize](QDialog& dlg)
-        {
-            auto* pList = dlg.findChild<QListWidget*>(QStringLiteral("formatList"));
-            for (int i = 0; pList && i < pList->count(); ++i)
-                if (pList->item(i)->text().contains(strSize))
-                    pList->setCurrentRow(i);
-            return int(QDialog::Accepted);
-        });
-    cap.FormatChan(nChan);
-    CCapBase::SetDialogHook(nullptr);
-}
-
 // CPU seconds per frame of nChannels channels at the given size, nFrames each.
 double LensoraPerFrame(int nChannels, const QString& strSize, int nFrames)
 {
-    setenv("PICTAVO_TEST_CAMERAS", std::to_string(nChannels).c_str(), 1);
-    CCapBase cap;
+    const auto pCap = MakeCapBase(nChannels);
+    CCapBase& cap = *pCap;
     const int nFirst = cap.GetChanCount() - nChannels;
     std::vector<std::atomic<int>> lstCounts(nChannels);
     for (int i = 0; i < nChannels; ++i)
     {
-        ChooseSize(cap, nFirst + i, strSize);
+        ChooseFormat(cap, nFirst + i, strSize);
         cap.SetChanCallBack(nFirst + i, &CountFrame, &lstCounts[i]);
     }
     const double dStart = ProcessCpuSec();

@@ -5,13 +5,13 @@
 #include "CClipObj.h"
 #include "CClipSink.h"
 #include "CGrabStore.h"
+#include "FfmpegRun.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -34,18 +34,6 @@ public:
         std::fprintf(stderr, "grab failed: %s\n", qPrintable(strReason));
     }
 };
-
-bool RunFfmpeg(const QStringList& lstArgs)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("ffmpeg"),
-                  QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                              QStringLiteral("error"), QStringLiteral("-y")} +
-                      lstArgs);
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
 
 // Peak signal-to-noise ratio of a written file against the source frame, in dB (99: equal).
 double Psnr(const QString& strPath, const QImage& source)

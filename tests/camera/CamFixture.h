@@ -7,23 +7,23 @@
 #include "CClipObj.h"
 #include "CClipSink.h"
 #include "CSetObj.h"
+#include "FfmpegRun.h"
+#include "TestCameras.h"
+#include "TestCamerasTest.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -136,12 +136,8 @@ inline std::vector<unsigned char> BottomUpBgr(const QImage& image)
 // The file as the ffmpeg command line decodes it (an independent decoder), as RGB888.
 inline QImage FfmpegDecode(const QString& strPath, int nWidth, int nHeight)
 {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-i", strPath, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-        return {};
-    const QByteArray raw = ffmpeg.readAllStandardOutput();
+    const QByteArray raw = FfmpegOutput({"-i", strPath, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"})
+                               .value_or(QByteArray());
     if (raw.size() != qsizetype(nWidth) * nHeight * 3)
         return {};
     QImage image(nWidth, nHeight, QImage::Format_RGB888);
@@ -171,29 +167,14 @@ inline std::vector<unsigned char> ExpectedThumb(const SFrameTap::SKept& frame)
 }
 
 // A QApplication, a fresh image folder per test, and the test-pattern channels.
-class CamTest : public ::testing::Test
+class CamTest : public TestCamerasTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int s_nArgc = 1;
-        static char s_szName[] = "camera_test";
-        static char* s_pArgv[] = {s_szName, nullptr};
-        if (!QApplication::instance())
-            new QApplication(s_nArgc, s_pArgv);
-    }
     void SetUp() override
     {
         ASSERT_TRUE(m_ImageDir.isValid());
         g_SetObj.m_strImageDir = m_ImageDir.path();
         g_SetObj.m_nImageType = 2; // PNG: lossless, so a file can be matched to its frame
-    }
-    void TearDown() override { CCapBase::SetDialogHook(nullptr); }
-
-    static std::unique_ptr<CCapBase> MakeCapBase(int nTestCameras)
-    {
-        setenv("PICTAVO_TEST_CAMERAS", std::to_string(nTestCameras).c_str(), 1);
-        return std::make_unique<CCapBase>();
     }
     // The channel of that name (the test patterns follow any real camera); -1 when missing.
     static int ChanNamed(const CCapBase& cap, const QString& strName)
@@ -202,19 +183,6 @@ protected:
             if (cap.GetChanName(i) == strName)
                 return i;
         return -1;
-    }
-    // Runs the user-interface thread's events until pred holds; false after a generous limit.
-    template <class Pred> static bool PumpUntil(Pred pred)
-    {
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!pred())
-        {
-            if (std::chrono::steady_clock::now() > tEnd)
-                return false;
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
     }
     // Waits without running events (so a grab's hand-over stays pending).
     template <class Pred> static bool WaitUntil(Pred pred)

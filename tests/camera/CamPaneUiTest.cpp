@@ -1,7 +1,6 @@
 #include "CamFixture.h"
 
 #include <QDialog>
-#include <QListWidget>
 #include <QtTest/QTest>
 
 namespace
@@ -15,21 +14,6 @@ void ExpectEnabled(const CCamPaneToolBar& bar, bool bPreview, bool bRunning)
     EXPECT_EQ(bar.GetAction(ID_CAM_PREVIEW)->isEnabled(), bPreview);
     EXPECT_EQ(bar.GetAction(ID_CAM_STOP)->isEnabled(), bRunning);
     EXPECT_EQ(bar.GetAction(ID_CAM_GRAB)->isEnabled(), bRunning);
-}
-
-QWidget* VideoOf(QWidget* pHost)
-{
-    return pHost->findChild<QWidget*>(QStringLiteral("lensoraVideo"));
-}
-
-bool IsBlack(QWidget* pVideo)
-{
-    const QImage image = pVideo->grab().toImage();
-    for (int y = 0; y < image.height(); y += 8)
-        for (int x = 0; x < image.width(); x += 8)
-            if (image.pixel(x, y) != qRgb(0, 0, 0))
-                return false;
-    return true;
 }
 
 TEST_F(CamPaneUiTest, CreatedPaneOffersPropertyFormatAndPreview)
@@ -99,15 +83,7 @@ TEST_F(CamPaneUiTest, PreviewThenStopPausesTheChannelAndRestoresTheButtons)
 TEST_F(CamPaneUiTest, FormatWhilePreviewingRunsAgainInTheNewSize)
 {
     StartPicture();
-    CCapBase::SetDialogHook(
-        [](QDialog& dlg)
-        {
-            auto* pList = dlg.findChild<QListWidget*>(QStringLiteral("formatList"));
-            for (int i = 0; pList && i < pList->count(); ++i)
-                if (pList->item(i)->text().contains(QStringLiteral("320 x 240")))
-                    pList->setCurrentRow(i);
-            return int(QDialog::Accepted);
-        });
+    CCapBase::SetDialogHook(FormatRowAnswer(QStringLiteral("320 x 240")));
     Press(ID_CAM_FORMAT);
     const size_t nAfter = m_Tap.Count();
     ASSERT_TRUE(WaitUntil([&] { return m_Tap.Count() >= nAfter + 2; }));

@@ -7,11 +7,6 @@ namespace
 {
 using WindowTest = CaptureTest;
 
-QWidget* VideoOf(QWidget& host)
-{
-    return host.findChild<QWidget*>(QStringLiteral("lensoraVideo"));
-}
-
 TEST_F(WindowTest, VideoFillsTheHostAgainOnEveryCall)
 {
     auto pCap = MakeCapBase(1);
@@ -21,7 +16,7 @@ TEST_F(WindowTest, VideoFillsTheHostAgainOnEveryCall)
     host.setLineWidth(3);
     host.resize(200, 150);
     EXPECT_EQ(pCap->SetChanWindow(nChan, &host), 0);
-    QWidget* pVideo = VideoOf(host);
+    QWidget* pVideo = VideoOf(&host);
     ASSERT_NE(pVideo, nullptr);
     EXPECT_EQ(pVideo->geometry(), host.contentsRect());
 
@@ -31,13 +26,13 @@ TEST_F(WindowTest, VideoFillsTheHostAgainOnEveryCall)
 
     // A null host forgets the owner and leaves the video where it is.
     EXPECT_EQ(pCap->SetChanWindow(nChan, nullptr), 0);
-    EXPECT_EQ(VideoOf(host), pVideo);
+    EXPECT_EQ(VideoOf(&host), pVideo);
 
     QWidget other;
     other.resize(120, 90);
     pCap->SetChanWindow(nChan, &other);
-    EXPECT_EQ(VideoOf(other), pVideo);
-    EXPECT_EQ(VideoOf(host), nullptr);
+    EXPECT_EQ(VideoOf(&other), pVideo);
+    EXPECT_EQ(VideoOf(&host), nullptr);
     EXPECT_EQ(pVideo->geometry(), other.rect());
 }
 
@@ -49,27 +44,18 @@ TEST_F(WindowTest, VideoShowsTheLatestFrameAndKeepsItWhilePaused)
     host.resize(320, 240);
     host.show();
     pCap->SetChanWindow(nChan, &host);
-    QWidget* pVideo = VideoOf(host);
+    QWidget* pVideo = VideoOf(&host);
     ASSERT_NE(pVideo, nullptr);
-    const auto IsBlack = [&]
-    {
-        const QImage image = pVideo->grab().toImage();
-        for (int y = 0; y < image.height(); y += 8)
-            for (int x = 0; x < image.width(); x += 8)
-                if (image.pixel(x, y) != qRgb(0, 0, 0))
-                    return false;
-        return true;
-    };
-    EXPECT_TRUE(IsBlack());
+    EXPECT_TRUE(IsBlack(pVideo));
     pCap->PlayChan(nChan);
-    ASSERT_TRUE(PumpUntil([&] { return !IsBlack(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !IsBlack(pVideo); }));
     pCap->PauseChan(nChan);
     QApplication::processEvents();
     const QImage paused = pVideo->grab().toImage();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     QApplication::processEvents();
     EXPECT_EQ(pVideo->grab().toImage(), paused);
-    EXPECT_FALSE(IsBlack());
+    EXPECT_FALSE(IsBlack(pVideo));
 
     // The bottom-up rows are drawn upright: the pattern's dark clock box is at the top left,
     // over the red bar that fills the bottom left.
@@ -93,15 +79,15 @@ TEST_F(WindowTest, HostDeletedFirstGetsANewVideoLater)
     {
         QWidget host;
         pCap->SetChanWindow(nChan, &host);
-        ASSERT_NE(VideoOf(host), nullptr);
+        ASSERT_NE(VideoOf(&host), nullptr);
         QApplication::processEvents();
     }
     QWidget host;
     host.resize(100, 80);
     pCap->SetChanWindow(nChan, &host);
-    ASSERT_NE(VideoOf(host), nullptr);
-    EXPECT_EQ(VideoOf(host)->geometry(), host.rect());
-    ASSERT_TRUE(PumpUntil([&] { return !VideoOf(host)->grab().toImage().isNull(); }));
+    ASSERT_NE(VideoOf(&host), nullptr);
+    EXPECT_EQ(VideoOf(&host)->geometry(), host.rect());
+    ASSERT_TRUE(PumpUntil([&] { return !VideoOf(&host)->grab().toImage().isNull(); }));
     pCap->StopChan(nChan);
 }
 } // namespace

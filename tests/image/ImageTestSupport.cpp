@@ -1,7 +1,5 @@
 #include "ImageTestSupport.h"
 
-#include <QProcess>
-
 #include <cmath>
 #include <cstdlib>
 
@@ -91,18 +89,6 @@ SFfmpegDecoded FfmpegDecode(const QString& strPath)
     avcodec_free_context(&pCodecCtx);
     avformat_close_input(&pFormat);
     return result;
-}
-
-bool RunFfmpeg(const QStringList& lstArgs)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("ffmpeg"),
-                  QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                              QStringLiteral("error"), QStringLiteral("-y")} +
-                      lstArgs);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
 }
 
 SDifference Compare(const QImage& a, const QImage& b)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FfmpegRun.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QString>
@@ -20,9 +22,6 @@ struct SFfmpegDecoded
     QImage image;
 };
 SFfmpegDecoded FfmpegDecode(const QString& strPath);
-
-// Runs the ffmpeg command line with these arguments (no shell); true when it exited with 0.
-bool RunFfmpeg(const QStringList& lstArgs);
 
 // How far two equally sized RGB888 images differ, over all channels of all pixels.
 struct SDifference
