@@ -6,8 +6,8 @@
 #include "CNodeObj.h"
 #include "CSetObj.h"
 #include "CSystemInfo.h"
+#include "CWaitCursor.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -31,15 +31,6 @@ bool Intersects(const QRect& a, const QRect& b)
     return std::max(a.left(), b.left()) < std::min(a.left() + a.width(), b.left() + b.width()) &&
            std::max(a.top(), b.top()) < std::min(a.top() + a.height(), b.top() + b.height());
 }
-
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 } // namespace
 
 CPictavoView::CPictavoView(QWidget* pParent)
