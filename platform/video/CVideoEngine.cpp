@@ -17,6 +17,7 @@ extern "C"
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -91,7 +92,15 @@ bool CVideoEngine::OpenDemuxer(QString* pstrError)
     if (nRet >= 0 && std::strcmp(pFormat->iformat->name, "tty") == 0)
         nRet = AVERROR_INVALIDDATA; // plain text is shown as a picture by that demuxer
     if (nRet >= 0)
-        nRet = avformat_find_stream_info(pFormat, nullptr);
+    {
+        // The probe decodes a picture or two: one decoder thread starts sooner than a pool.
+        std::vector<AVDictionary*> vecOptions(pFormat->nb_streams, nullptr);
+        for (AVDictionary*& pOptions : vecOptions)
+            av_dict_set(&pOptions, "threads", "1", 0);
+        nRet = avformat_find_stream_info(pFormat, vecOptions.data());
+        for (AVDictionary*& pOptions : vecOptions)
+            av_dict_free(&pOptions);
+    }
     if (nRet >= 0 && m_pFormat && pFormat->nb_streams != m_pFormat->nb_streams)
         nRet = AVERROR_INVALIDDATA; // not the file that was indexed
     if (nRet < 0)
