@@ -1,5 +1,6 @@
 #include "CImage.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -294,6 +295,15 @@ bool CImage::Save(const QString& strPath, EImageType eType, QString* pstrError) 
     if (!bOk && pstrError)
         *pstrError = strError;
     return bOk;
+}
+
+void CImage::PrepareEncoder(EImageType eType)
+{
+    if (eType == EImageType::Bmp || eType == EImageType::Gif)
+        return; // our own writers
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, QtFormatName(eType)).canWrite();
 }
 
 void CImage::Draw(QPainter* pDC, const QRect& rcDest) const

@@ -29,7 +29,7 @@ public:
     CImage() = default;
     explicit CImage(QImage image);
 
-    bool Create(int nWidth, int nHeight);   // 24-bit, black
+    bool Create(int nWidth, int nHeight); // 24-bit, black
     void Destroy();
     bool IsNull() const { return m_image.isNull(); }
     int GetWidth() const { return m_image.width(); }
@@ -45,6 +45,10 @@ public:
     bool Save(const QString& strPath, EImageType eType, QString* pstrError = nullptr) const;
 
     void Draw(QPainter* pDC, const QRect& rcDest) const;
+
+    // Loads what the encoder of eType needs (Qt's image plug-ins) so that a first Save does not
+    // wait for it; a batch starts this on a worker while it decodes. Any thread.
+    static void PrepareEncoder(EImageType eType);
 
     const QImage& GetQImage() const { return m_image; }
 

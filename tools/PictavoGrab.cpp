@@ -90,6 +90,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The encoder's plug-ins load while the file is opened and the first frame decodes.
+    std::future<void> futPrepare = std::async(std::launch::async, &CImage::PrepareEncoder,
+                                              ImageTypeFromCode(target.nImageType));
     CFileInfo info;
     if (info.SetFileName(strVideo) == 0)
     {
