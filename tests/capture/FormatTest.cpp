@@ -24,10 +24,7 @@ struct SFormatAnswer
             lstRows << pList->item(i)->text();
         if (strSize.isEmpty())
             return QDialog::Rejected;
-        for (int i = 0; i < pList->count(); ++i)
-            if (pList->item(i)->text().contains(strSize))
-                pList->setCurrentRow(i);
-        return QDialog::Accepted;
+        return FormatRowAnswer(strSize)(dlg);
     }
 };
 
