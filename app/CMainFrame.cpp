@@ -3,10 +3,10 @@
 #include "CCapBase.h"
 #include "CPictavoApp.h"
 #include "CSystemInfo.h"
+#include "CWaitCursor.h"
 #include "Resource.h"
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -37,9 +37,8 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent)
                             .value(QLatin1String(KeyAppLook), Cmd::LookOffice2003)
                             .toInt();
     m_nLayoutCmd = Cmd::LayoutUpLeft;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const CWaitCursor wait; // listing the devices takes a moment
     m_pCapBase = new CCapBase;
-    QApplication::restoreOverrideCursor();
 }
 
 CMainFrame::~CMainFrame()

@@ -3,11 +3,11 @@
 
 #include "CFormatWndMenuButton.h"
 #include "CSourcePane.h"
+#include "CWaitCursor.h"
 #include "Resource.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QApplication>
 #include <QDockWidget>
 #include <QMenu>
 #include <QStyle>
@@ -110,7 +110,7 @@ void CMainFrame::ApplyLayout()
 {
     if (!m_wndSourcePane)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const CWaitCursor wait;
     const SLayout& layout = FindLayout(m_nLayoutCmd);
 
     // Every pane out of its tab group, docked and visible before it is placed again: the
@@ -142,7 +142,6 @@ void CMainFrame::ApplyLayout()
 
     m_bRowSizesPending = true;
     ApplyRowSizes();
-    QApplication::restoreOverrideCursor();
 }
 
 void CMainFrame::ApplyRowSizes()

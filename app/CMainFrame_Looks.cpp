@@ -4,6 +4,7 @@
 
 #include "CPictavoApp.h"
 #include "CSetObj.h"
+#include "CWaitCursor.h"
 #include "Resource.h"
 
 #include <QApplication>
@@ -116,7 +117,7 @@ QPalette MakePalette(const SLook& look)
 
 void CMainFrame::OnApplicationLook(int nId)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const CWaitCursor wait;
     theApp.m_nAppLook = nId;
 
     // Another id gets the Office 2007 drawing it had last, and keeps the colour.
@@ -141,5 +142,4 @@ void CMainFrame::OnApplicationLook(int nId)
         .setValue(QStringLiteral("ApplicationLook"), nId);
     UpdateCommands();
     emit backColorChanged(g_SetObj.m_clrBack);
-    QApplication::restoreOverrideCursor();
 }

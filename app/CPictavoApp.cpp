@@ -7,6 +7,7 @@
 #include "CSignalWatcher.h"
 #include "CSingleInstance.h"
 #include "CSystemInfo.h"
+#include "CWaitCursor.h"
 #include "QBMAbout.h"
 #include "SettingsFile.h"
 
@@ -20,16 +21,6 @@ CPictavoApp theApp;
 
 namespace
 {
-// Restores the cursor however start-up returns.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
-
 // The document the command line names: the first argument that is not an option.
 QString DocumentArgument(const QStringList& arguments)
 {
