@@ -15,13 +15,13 @@
 #include "CSourcePane.h"
 #include "CSourcePaneToolBar.h"
 #include "E2eFixture.h"
+#include "FfmpegRun.h"
 #include "Resource.h"
 #include "SettingsFile.h"
 #include "SourceFixture.h"
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
-#include <QProcess>
 
 namespace
 {
@@ -59,15 +59,11 @@ QImage PreviewPicture(CEditDlg* pDlg)
 // The file decoded by the ffmpeg command line (an independent decoder).
 QImage FfmpegDecode(const QString& strPath, int nWidth, int nHeight)
 {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-i", strPath, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+    const std::optional<QByteArray> raw =
+        FfmpegOutput({"-i", strPath, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (!raw || raw->size() != qsizetype(nWidth) * nHeight * 3)
         return {};
-    const QByteArray raw = ffmpeg.readAllStandardOutput();
-    if (raw.size() != qsizetype(nWidth) * nHeight * 3)
-        return {};
-    return QImage(reinterpret_cast<const uchar*>(raw.constData()), nWidth, nHeight, nWidth * 3,
+    return QImage(reinterpret_cast<const uchar*>(raw->constData()), nWidth, nHeight, nWidth * 3,
                   QImage::Format_RGB888)
         .copy();
 }
