@@ -158,7 +158,7 @@ private:
     std::map<int, QAction*> m_mapCommands;
     int m_nShownMenu = 0;
 
-    // The panes, children of the frame; destroyed by DestroyPanes in the order above.
+    // The panes, children of the frame; DestroyPanes deletes them in the reverse order.
     QDockWidget* m_pEditDock = nullptr; // "Preview Pane", hosts m_wndEditPane
     CEditPane* m_wndEditPane = nullptr;
     CSourcePane* m_wndSourcePane = nullptr;
