@@ -4,6 +4,7 @@
 #include "CClipSink.h"
 #include "CSetObj.h"
 #include "CSystemInfo.h"
+#include "FfmpegRun.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -77,12 +77,7 @@ inline bool MakeIndexedVideo(const QString& strPath, const SVideoSpec& spec = {}
             .arg(nCellW)
             .arg(nCellH);
     QStringList lstArgs{
-        QStringLiteral("-v"),
-        QStringLiteral("error"),
-        QStringLiteral("-y"),
-        QStringLiteral("-f"),
-        QStringLiteral("lavfi"),
-        QStringLiteral("-i"),
+        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
         QStringLiteral("color=c=black:s=%1x%2:r=25:d=%3,format=yuv420p,geq=%4:cb=128:cr=128")
             .arg(spec.nWidth)
             .arg(spec.nHeight)
@@ -98,10 +93,7 @@ inline bool MakeIndexedVideo(const QString& strPath, const SVideoSpec& spec = {}
             << QStringLiteral("-c:v") << QString::fromLatin1(spec.pszCodec)
             << QStringLiteral("-q:v") << QStringLiteral("2") << QStringLiteral("-g")
             << QStringLiteral("50") << strPath;
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), lstArgs);
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
-           ffmpeg.exitCode() == 0;
+    return RunFfmpeg(lstArgs);
 }
 
 // The index a picture of such a video carries, read from the cell centres of the area
