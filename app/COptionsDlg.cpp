@@ -1,6 +1,7 @@
 #include "COptionsDlg.h"
 
 #include "CSetObj.h"
+#include "ColorRef.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -104,8 +105,7 @@ COptionsDlg::COptionsDlg(QWidget* pParent) : QDialog(pParent)
 void COptionsDlg::SetBackgroundColor(quint32 clrBack)
 {
     QPalette pal = palette();
-    pal.setColor(QPalette::Window,
-                 QColor(clrBack & 0xFF, (clrBack >> 8) & 0xFF, (clrBack >> 16) & 0xFF));
+    pal.setColor(QPalette::Window, ColorFromRef(clrBack));
     setPalette(pal);
     setAutoFillBackground(true);
     update();

@@ -4,6 +4,7 @@
 #include "CNodeObj.h"
 #include "CPictavoView.h"
 #include "CSetObj.h"
+#include "ColorRef.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -114,7 +115,7 @@ QTreeWidgetItem* CNodeTreeView::FindItem(const CNodeObj* pFolder) const
 void CNodeTreeView::SetBackColor(quint32 clr)
 {
     QPalette pal = palette();
-    const QColor color(int(clr & 0xFF), int((clr >> 8) & 0xFF), int((clr >> 16) & 0xFF));
+    const QColor color = ColorFromRef(clr);
     pal.setColor(QPalette::Base, color);
     setPalette(pal);
     // Under a style sheet (the main window's looks) the viewport holds a palette of its own

@@ -7,6 +7,7 @@
 #include "CSetObj.h"
 #include "CSystemInfo.h"
 #include "CWaitCursor.h"
+#include "ColorRef.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -20,11 +21,6 @@
 
 namespace
 {
-QColor ColorFromRef(quint32 clr)
-{
-    return QColor(int(clr & 0xFF), int((clr >> 8) & 0xFF), int((clr >> 16) & 0xFF));
-}
-
 // Rectangles with exclusive right and bottom edges, as the cells and the band are measured.
 bool Intersects(const QRect& a, const QRect& b)
 {

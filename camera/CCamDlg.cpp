@@ -3,6 +3,7 @@
 #include "CCapBase.h"
 #include "CClipSink.h"
 #include "CSetObj.h"
+#include "ColorRef.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -18,11 +19,6 @@ namespace
 // While Shutdown waits for a grab in progress, how often it delivers the grab store's queued
 // hand-over (which is posted at a moment this thread cannot be told of).
 constexpr std::chrono::milliseconds kHandOverSlice{5};
-
-QColor FromColorRef(quint32 clr)
-{
-    return QColor(int(clr & 0xFF), int((clr >> 8) & 0xFF), int((clr >> 16) & 0xFF));
-}
 } // namespace
 
 CCamDlg::CCamDlg(QWidget* pParent, std::chrono::milliseconds nPollPeriod)
@@ -55,7 +51,7 @@ void CCamDlg::SetBackColor(quint32 clrBack)
 {
     m_clrBack = clrBack;
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, FromColorRef(clrBack));
+    palette.setColor(QPalette::Window, ColorFromRef(clrBack));
     setPalette(palette);
     update();
 }

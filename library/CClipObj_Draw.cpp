@@ -1,5 +1,7 @@
 #include "CClipObj.h"
 
+#include "ColorRef.h"
+
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -10,13 +12,6 @@
 namespace
 {
 constexpr int kThumbHeaderBytes = 40;
-
-// 0x00BBGGRR to a Qt colour.
-QColor FromRef(quint32 clrRef)
-{
-    return QColor::fromRgb(int(clrRef & 0xFF), int((clrRef >> 8) & 0xFF),
-                           int((clrRef >> 16) & 0xFF));
-}
 
 constexpr quint32 kClrFace = 0x00C0C0C0;
 constexpr quint32 kClrShadow = 0x00000000;
@@ -40,7 +35,7 @@ struct SRect
 
 void Fill(QPainter* pDC, const SRect& rc, quint32 clr)
 {
-    pDC->fillRect(rc.ToQRect(), FromRef(clr));
+    pDC->fillRect(rc.ToQRect(), ColorFromRef(clr));
 }
 
 // A one-pixel frame on the inside of rc: top and left lines in clrTopLeft, bottom and right
@@ -109,7 +104,7 @@ void CClipObj::Draw(QPainter* pDC, const QRect& rc) const
     Frame(pDC, caption, 0x00000000, 0x00FFFFFF);
     // Centred on one line and clipped inside the frame, so a long caption keeps the frame.
     pDC->setFont(CaptionFont());
-    pDC->setPen(FromRef(kClrCaptionText));
+    pDC->setPen(ColorFromRef(kClrCaptionText));
     pDC->setBackgroundMode(Qt::TransparentMode);
     const QRect rcText = caption.Deflated(1).ToQRect();
     pDC->drawText(rcText, Qt::AlignCenter | Qt::TextSingleLine, m_strName);

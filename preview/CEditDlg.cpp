@@ -3,6 +3,7 @@
 #include "CClipObj.h"
 #include "CDesktopShell.h"
 #include "CSystemInfo.h"
+#include "ColorRef.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -22,11 +23,6 @@ constexpr int kLineStepPx = 10;
 constexpr double kMaxDrawnPx = 1 << 24;
 // From this many screen pixels per image pixel on, image pixels are painted as blocks.
 constexpr double kPixelFillScale = 16.0;
-
-QColor FromColorRef(quint32 clr)
-{
-    return QColor(clr & 0xFF, (clr >> 8) & 0xFF, (clr >> 16) & 0xFF);
-}
 
 // One axis of the layout: nStart/nEnd are the drawn image's edges, nCenter the centre's
 // coordinate on this axis. Sets the scroll bar and moves the image where it must stay in
@@ -301,7 +297,7 @@ void CEditDlg::paintEvent(QPaintEvent* pEvent)
     QRegion rgnBack = pEvent->region();
     if (bImage && !m_imgDisplay.hasAlphaChannel())
         rgnBack -= m_rcImage;
-    const QColor clrBack = FromColorRef(m_clrBack);
+    const QColor clrBack = ColorFromRef(m_clrBack);
     for (const QRect& rc : rgnBack)
         painter.fillRect(rc, clrBack);
     if (!bImage)

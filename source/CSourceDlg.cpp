@@ -6,6 +6,7 @@
 #include "CGrabStore.h"
 #include "CSetObj.h"
 #include "CSysRef.h"
+#include "ColorRef.h"
 
 #include <QFileDialog>
 #include <QMouseEvent>

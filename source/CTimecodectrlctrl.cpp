@@ -1,5 +1,7 @@
 #include "CTimecodectrlctrl.h"
 
+#include "ColorRef.h"
+
 #include <QFontDatabase>
 #include <QPainter>
 #include <QStyle>
@@ -10,11 +12,6 @@ namespace
 constexpr int kPadX = 8;
 constexpr int kPadY = 3;
 } // namespace
-
-QColor ColorFromRef(quint32 clrRef)
-{
-    return QColor(clrRef & 0xFF, (clrRef >> 8) & 0xFF, (clrRef >> 16) & 0xFF);
-}
 
 CTimecodectrlctrl::CTimecodectrlctrl(QWidget* pParent)
     : QWidget(pParent), m_strText(QStringLiteral("00:00:00:00")), m_clrBack(0x00FFFFFF)

@@ -31,6 +31,3 @@ private:
     QString m_strText;
     quint32 m_clrBack;
 };
-
-// 0x00BBGGRR to a Qt colour.
-QColor ColorFromRef(quint32 clrRef);

@@ -1,5 +1,7 @@
 #include "QBMAbout.h"
 
+#include "ColorRef.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -7,8 +9,7 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
-int QBMAbout(int nKind, const QString& strExePath, quint32 clrBack, int nReserved,
-             QWidget* pParent)
+int QBMAbout(int nKind, const QString& strExePath, quint32 clrBack, int nReserved, QWidget* pParent)
 {
     Q_UNUSED(nKind);
     Q_UNUSED(nReserved);
@@ -20,16 +21,17 @@ int QBMAbout(int nKind, const QString& strExePath, quint32 clrBack, int nReserve
     dlg.setObjectName(QStringLiteral("QBMAbout"));
 
     QPalette pal = dlg.palette();
-    pal.setColor(QPalette::Window, QColor(clrBack & 0xFF, (clrBack >> 8) & 0xFF, (clrBack >> 16) & 0xFF));
+    pal.setColor(QPalette::Window, ColorFromRef(clrBack));
     dlg.setPalette(pal);
     dlg.setAutoFillBackground(true);
 
     auto* pLayout = new QVBoxLayout(&dlg);
-    auto* pTitle = new QLabel(QStringLiteral("<b>%1</b> %2").arg(strName.toHtmlEscaped(),
-                                                                  QStringLiteral(PICTAVO_VERSION)));
+    auto* pTitle = new QLabel(QStringLiteral("<b>%1</b> %2")
+                                  .arg(strName.toHtmlEscaped(), QStringLiteral(PICTAVO_VERSION)));
     pTitle->setObjectName(QStringLiteral("title"));
     pLayout->addWidget(pTitle);
-    pLayout->addWidget(new QLabel(QStringLiteral("Grabs still images from video files and cameras.")));
+    pLayout->addWidget(
+        new QLabel(QStringLiteral("Grabs still images from video files and cameras.")));
     auto* pPath = new QLabel(strExePath);
     pPath->setObjectName(QStringLiteral("exePath"));
     pPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
