@@ -40,15 +40,15 @@ public:
     // Replaces the thumbnail block (40-byte header area + w*h*3 bottom-up BGR); takes ownership.
     void SetThumb(quint8* pBlock, int nWidth, int nHeight);
 
-    QString m_strSource;     // video path; empty for camera grabs
-    quint32 m_nFrame;        // frame number, or the camera's grab number
-    mutable CImage m_Image;  // decoded lazily from m_strPath; never stored
-    qint32 m_nSourceType;    // 0 video file, 1 capture device
-    int m_bSelected;         // thumbnail-view selection; not stored
-    qint32 m_nOffset;        // selection shift and shadow offset in pixels; not stored
+    QString m_strSource;    // video path; empty for camera grabs
+    quint32 m_nFrame;       // frame number, or the camera's grab number
+    mutable CImage m_Image; // decoded lazily from m_strPath; never stored
+    qint32 m_nSourceType;   // 0 video file, 1 capture device
+    int m_bSelected;        // thumbnail-view selection; not stored
+    qint32 m_nOffset;       // selection shift and shadow offset in pixels; not stored
     QString m_strName;
     QString m_strPath;
-    quint8* m_pThumb;        // owning, new[]; null when no thumbnail
+    quint8* m_pThumb; // owning, new[]; null when no thumbnail
     qint32 m_nThumbWidth;
     qint32 m_nThumbHeight;
 
@@ -58,5 +58,5 @@ private:
 
 // Draws w x h bottom-up BGR24 pixels (the block from byte 40 on) stretched into
 // (nLeft, nTop, nRight, nBottom). Returns false only when nothing could be drawn.
-bool DrawThumbBits(QPainter* pDC, const quint8* pBits, int nLeft, int nTop, int nRight,
-                   int nBottom, int nWidth, int nHeight);
+bool DrawThumbBits(QPainter* pDC, const quint8* pBits, int nLeft, int nTop, int nRight, int nBottom,
+                   int nWidth, int nHeight);

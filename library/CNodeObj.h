@@ -27,8 +27,8 @@ public:
 
     void Serialize(CArchive& ar);
 
-    CMyList m_lstNodes;   // CNodeObj*, display order
-    CMyList m_lstClips;   // CClipObj*, display order
+    CMyList m_lstNodes; // CNodeObj*, display order
+    CMyList m_lstClips; // CClipObj*, display order
     QString m_strName;
-    CNodeObj* m_pParent;  // not owning; null for the root
+    CNodeObj* m_pParent; // not owning; null for the root
 };

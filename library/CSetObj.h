@@ -19,10 +19,10 @@ public:
 
     void Serialize(CArchive& ar);
 
-    quint32 m_clrBack;        // 0x00BBGGRR
-    QString m_strImageDir;    // no trailing '/'
-    qint32 m_nImageType;      // 0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 TIFF; others mean BMP
-    CNodeObj* m_pRootNode;    // owning, never null
+    quint32 m_clrBack;     // 0x00BBGGRR
+    QString m_strImageDir; // no trailing '/'
+    qint32 m_nImageType;   // 0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 TIFF; others mean BMP
+    CNodeObj* m_pRootNode; // owning, never null
 };
 
 extern CSetObj g_SetObj;

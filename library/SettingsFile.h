@@ -7,10 +7,10 @@ class CSetObj;
 // What LoadSettings found, for start-up to tell the user.
 struct SettingsLoadReport
 {
-    bool bOpened = false;    // the file existed and could be opened
-    bool bDamaged = false;   // it was opened but could not be read whole
-    QString strReason;       // why it is damaged (offset and what was wrong)
-    QString strBackupPath;   // where the damaged file was copied before anything overwrites it
+    bool bOpened = false;  // the file existed and could be opened
+    bool bDamaged = false; // it was opened but could not be read whole
+    QString strReason;     // why it is damaged (offset and what was wrong)
+    QString strBackupPath; // where the damaged file was copied before anything overwrites it
 };
 
 // "<data folder>pvOptions.dat".
