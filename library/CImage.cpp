@@ -9,7 +9,7 @@
 #include <gif_lib.h>
 #include <libimagequant.h>
 
-#include <cstring>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -35,29 +35,29 @@ QByteArray QtFormatName(EImageType eType)
 }
 
 // Writes the bytes Qt's BMP writer makes of a 24-bit image (file header, 40-byte info header,
-// bottom-up blue-green-red rows padded to four bytes) in one write. Qt's writer looks through
-// every image plug-in first and converts the image to 32 bits on the way, which costs more than
-// the writing itself.
+// bottom-up blue-green-red rows padded to four bytes). Qt's writer looks through every image
+// plug-in first and converts the image to 32 bits on the way, which costs more than the writing
+// itself. The rows go out in blocks of about 256 KiB that stay in the processor's cache.
 bool WriteBmp(const QImage& image, QSaveFile* pFile, QString* pstrError)
 {
     const qint64 nWidth = image.width();
     const qint64 nHeight = image.height();
     const qint64 nRowBytes = (nWidth * 3 + 3) & ~qint64(3);
-    constexpr qint64 kHeaderBytes = 14 + 40;
+    constexpr int kHeaderBytes = 14 + 40;
     const qint64 nFileBytes = kHeaderBytes + nRowBytes * nHeight;
     if (nFileBytes > 0x7FFFFFFF)
     {
         *pstrError = QStringLiteral("BMP cannot hold a %1 x %2 image").arg(nWidth).arg(nHeight);
         return false;
     }
-    QByteArray baFile(nFileBytes, Qt::Uninitialized);
-    auto* pOut = reinterpret_cast<uchar*>(baFile.data());
+    const qint64 nBlockRows = std::clamp<qint64>((qint64(256) << 10) / nRowBytes, 1, nHeight);
+    std::vector<uchar> vecBlock(size_t(std::max<qint64>(kHeaderBytes, nBlockRows * nRowBytes)), 0);
+    uchar* pOut = vecBlock.data();
     const auto PutLe = [pOut](int nOffset, quint32 nValue, int nBytes)
     {
         for (int i = 0; i < nBytes; ++i)
             pOut[nOffset + i] = uchar(nValue >> (8 * i));
     };
-    std::memset(pOut, 0, kHeaderBytes);
     pOut[0] = 'B';
     pOut[1] = 'M';
     PutLe(2, quint32(nFileBytes), 4);
@@ -70,24 +70,30 @@ bool WriteBmp(const QImage& image, QSaveFile* pFile, QString* pstrError)
     PutLe(34, quint32(nRowBytes * nHeight), 4);
     PutLe(38, quint32(image.dotsPerMeterX() ? image.dotsPerMeterX() : 2834), 4);
     PutLe(42, quint32(image.dotsPerMeterY() ? image.dotsPerMeterY() : 2834), 4);
-    for (qint64 y = 0; y < nHeight; ++y)
+    bool bOk = pFile->write(reinterpret_cast<const char*>(pOut), kHeaderBytes) == kHeaderBytes;
+    // The padding at the end of each row stays 0 from here on.
+    std::fill_n(pOut, kHeaderBytes, uchar(0));
+    for (qint64 nDone = 0; bOk && nDone < nHeight;)
     {
-        const uchar* pSource = image.constScanLine(int(y));
-        uchar* pRow = pOut + kHeaderBytes + (nHeight - 1 - y) * nRowBytes;
-        for (qint64 x = 0; x < nWidth; ++x)
+        const qint64 nRows = std::min(nBlockRows, nHeight - nDone);
+        for (qint64 i = 0; i < nRows; ++i)
         {
-            pRow[3 * x] = pSource[3 * x + 2];
-            pRow[3 * x + 1] = pSource[3 * x + 1];
-            pRow[3 * x + 2] = pSource[3 * x];
+            const uchar* pSource = image.constScanLine(int(nHeight - 1 - nDone - i));
+            uchar* pRow = pOut + i * nRowBytes;
+            for (qint64 x = 0; x < nWidth; ++x)
+            {
+                pRow[3 * x] = pSource[3 * x + 2];
+                pRow[3 * x + 1] = pSource[3 * x + 1];
+                pRow[3 * x + 2] = pSource[3 * x];
+            }
         }
-        std::memset(pRow + 3 * nWidth, 0, size_t(nRowBytes - 3 * nWidth));
+        const qint64 nBytes = nRows * nRowBytes;
+        bOk = pFile->write(reinterpret_cast<const char*>(pOut), nBytes) == nBytes;
+        nDone += nRows;
     }
-    if (pFile->write(baFile) != baFile.size())
-    {
+    if (!bOk)
         *pstrError = pFile->errorString();
-        return false;
-    }
-    return true;
+    return bOk;
 }
 
 int GifWrite(GifFileType* pGif, const GifByteType* pData, int nLength)
