@@ -40,6 +40,31 @@ bool IsUsableVideo(const AVStream* pStream)
            !(pStream->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
            avcodec_find_decoder(pStream->codecpar->codec_id) != nullptr;
 }
+
+// True when the header of the file says all the engine needs of its one video stream (size,
+// pixel aspect, frame rate): the stream probe would then only decode the first picture again.
+// Only containers whose headers carry those for every file (MP4/MOV sample descriptions,
+// Matroska track headers); everything else is probed.
+bool HeaderDescribesVideo(const AVFormatContext* pFormat)
+{
+    const char* pszName = pFormat->iformat->name;
+    if (std::strncmp(pszName, "mov,", 4) != 0 && std::strncmp(pszName, "matroska", 8) != 0)
+        return false;
+    int nVideo = 0;
+    for (unsigned i = 0; i < pFormat->nb_streams; ++i)
+    {
+        const AVStream* pStream = pFormat->streams[i];
+        const AVCodecParameters* pParams = pStream->codecpar;
+        if (pParams->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        if (!IsUsableVideo(pStream) || pParams->width <= 0 || pParams->height <= 0 ||
+            pStream->sample_aspect_ratio.num <= 0 || pStream->avg_frame_rate.num <= 0 ||
+            pStream->avg_frame_rate.den <= 0)
+            return false;
+        ++nVideo;
+    }
+    return nVideo == 1;
+}
 } // namespace
 
 std::shared_ptr<CVideoEngine> CVideoEngine::Open(const QString& strPath, QString* pstrError)
@@ -91,7 +116,7 @@ bool CVideoEngine::OpenDemuxer(QString* pstrError)
     int nRet = avformat_open_input(&pFormat, baPath.constData(), nullptr, nullptr);
     if (nRet >= 0 && std::strcmp(pFormat->iformat->name, "tty") == 0)
         nRet = AVERROR_INVALIDDATA; // plain text is shown as a picture by that demuxer
-    if (nRet >= 0)
+    if (nRet >= 0 && !HeaderDescribesVideo(pFormat))
     {
         // The probe decodes a picture or two: one decoder thread starts sooner than a pool.
         std::vector<AVDictionary*> vecOptions(pFormat->nb_streams, nullptr);

@@ -149,7 +149,11 @@ AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep)
     int nKeepFrom = nFrame;
     if (eKeep == CVideoEngine::EKeep::Neighbours)
     {
-        const int nFrameBytes = av_image_get_buffer_size(m_pCodec->pix_fmt, m_nWidth, m_nHeight, 1);
+        // Opened without the stream probe, the decoder learns its pixel format from the first
+        // picture; until then the estimate assumes 4:4:4.
+        const AVPixelFormat ePixFmt =
+            m_pCodec->pix_fmt == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV444P : m_pCodec->pix_fmt;
+        const int nFrameBytes = av_image_get_buffer_size(ePixFmt, m_nWidth, m_nHeight, 1);
         const int nCapacity =
             nFrameBytes > 0 ? int(m_Cache.GetLimitBytes() / size_t(nFrameBytes)) : 1;
         nKeepFrom = nFrame - std::max(0, nCapacity - 1);

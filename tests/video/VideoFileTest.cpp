@@ -2,9 +2,15 @@
 #include "CDSGraph.h"
 #include "CFileInfo.h"
 #include "CSysRef.h"
+#include "CVideoEngine.h"
 #include "CVideoWidget.h"
 #include "VideoFixtures.h"
 #include "VideoTestEnv.h"
+
+extern "C"
+{
+#include <libavutil/frame.h>
+}
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -104,6 +110,42 @@ TEST_P(VideoFileTest, SeekToShowsTheFrameGetBitmapGives)
     // Numbers at or past the end show the last frame.
     graph.SeekTo(kFrames);
     EXPECT_TRUE(WaitFor([&] { return graph.GetCurFrame() == quint32(kFrames - 1); }));
+}
+
+// MP4 and Matroska files are opened from what their headers say (no stream probe); the pixel
+// aspect, the rate and the frames must come out as they do for a probed container.
+TEST(VideoHeaderTest, AspectAndRateWithoutProbe)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char* pszExt;
+        const char* pszCodec;
+        const char* pszRate;
+        double dFps;
+    } cases[] = {{"mp4", "libx264", "25", 25.0},
+                 {"mkv", "libx264", "30000/1001", 30000.0 / 1001},
+                 {"avi", "mpeg4", "25", 25.0}};
+    for (const auto& c : cases)
+    {
+        const QString strPath = dir.filePath(QString("sar.%1").arg(c.pszExt));
+        ASSERT_TRUE(MakePattern(strPath, {"-vf", "setsar=16/15", "-c:v", c.pszCodec, "-g", "20"},
+                                60, c.pszRate));
+        const std::shared_ptr<CVideoEngine> pEngine = CVideoEngine::Open(strPath);
+        ASSERT_TRUE(pEngine) << c.pszExt;
+        EXPECT_NEAR(pEngine->GetPixelAspect(), 16.0 / 15, 1e-9) << c.pszExt;
+        EXPECT_NEAR(pEngine->GetFrameRate().FrameToSec(1), 1 / c.dFps, 1e-9) << c.pszExt;
+        EXPECT_EQ(pEngine->GetFrameCount(), 60) << c.pszExt;
+        for (int nFrame : {37, 0, 59})
+        {
+            AVFrame* pFrame = pEngine->GetFrame(nFrame, CVideoEngine::EKeep::Target);
+            EXPECT_EQ(
+                ReadIndex(CVideoEngine::ToImage(pFrame, kWidth, kHeight, QImage::Format_RGB888)),
+                nFrame)
+                << c.pszExt;
+            av_frame_free(&pFrame);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, VideoFileTest, ::testing::ValuesIn(Formats()),
