@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <optional>
 #include <vector>
@@ -150,6 +151,9 @@ int main(int argc, char** argv)
     }
     if (futSave.valid() && !futSave.get())
         bFailed = true;
-    const int nResult = bFailed ? 1 : 0;
-    return nResult;
+    // Every file is committed and every line printed: the process ends without taking down the
+    // decoder's threads, its frame pools and the libraries one by one, which costs more than
+    // the encode of a near-key-frame grab.
+    std::fflush(stdout);
+    std::_Exit(bFailed ? 1 : 0);
 }
