@@ -1,9 +1,14 @@
 // pictavo-grab VIDEO FRAME... [--type bmp|jpg|png|gif|tif] [--out DIR]
 // Writes each frame as "<stem>_<frame>.<ext>" in DIR (the current folder by default) with the
 // engine, naming and encoders of the program's own grabs.
-#include "CFileInfo.h"
 #include "CGrabStore.h"
 #include "CImage.h"
+#include "CVideoEngine.h"
+
+extern "C"
+{
+#include <libavutil/frame.h>
+}
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,6 +43,94 @@ std::optional<int> TypeCode(const QString& strType)
     if (nIndex < 0)
         return std::nullopt;
     return int(nIndex); // the settings' codes: 0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 TIFF
+}
+
+struct SGrabJob
+{
+    QString strVideo;
+    QString strStem;
+    CGrabStore::STarget target;
+};
+
+// Grabs vecFrames (in file order) with the calls of the program's own grab (CFileInfo::
+// GetBitmap): each frame is encoded and written on a helper while the next one decodes, at most
+// one save in flight, so two frames in memory. False when a frame was not decoded or written.
+// Called on one thread per engine; the job is only read.
+bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, const SGrabJob& job)
+{
+    std::future<bool> futSave;
+    bool bOk = true;
+    for (quint32 nFrame : vecFrames)
+    {
+        AVFrame* pFrame = engine.GetFrame(int(nFrame), CVideoEngine::EKeep::Target);
+        CImage image(CVideoEngine::ToImage(pFrame, engine.GetWidth(), engine.GetHeight(),
+                                           QImage::Format_RGB888));
+        av_frame_free(&pFrame);
+        if (futSave.valid() && !futSave.get())
+            bOk = false;
+        if (image.IsNull())
+        {
+            Fail(QString("frame %1 of %2 cannot be decoded").arg(nFrame).arg(job.strVideo));
+            bOk = false;
+            continue;
+        }
+        futSave = std::async(
+            std::launch::async,
+            [image = std::move(image), nFrame, &job]
+            {
+                const CGrabStore::SNames names = CGrabStore::Names(job.strStem, nFrame, job.target);
+                QString strError;
+                if (!image.Save(names.strPath, ImageTypeFromCode(job.target.nImageType), &strError))
+                {
+                    Fail(QString("%1: %2").arg(names.strPath, strError));
+                    return false;
+                }
+                std::printf("%s\n", qPrintable(names.strPath));
+                return true;
+            });
+    }
+    if (futSave.valid() && !futSave.get())
+        bOk = false;
+    return bOk;
+}
+
+// Where the sorted frames are best cut in two for two decoders: at the start of a key-frame
+// group, so each side decodes its groups in one pass, where the frames each side decodes (from
+// a group's key frame to its last frame asked for) are most even. 0 (no cut) for one group.
+size_t SplitPoint(const CFrameIndex& index, const std::vector<quint32>& vecFrames)
+{
+    std::vector<size_t> vecGroupStart;
+    std::vector<qint64> vecCost;
+    int nGroupKey = -1;
+    for (size_t i = 0; i < vecFrames.size(); ++i)
+    {
+        const int nFrame = int(vecFrames[i]);
+        const int nKeyFrame = index.GetPacket(index.KeyPacketFor(nFrame)).nFrame;
+        if (nKeyFrame != nGroupKey)
+        {
+            vecGroupStart.push_back(i);
+            vecCost.push_back(0);
+            nGroupKey = nKeyFrame;
+        }
+        vecCost.back() = nFrame - nKeyFrame + 1;
+    }
+    qint64 nTotal = 0;
+    for (qint64 nCost : vecCost)
+        nTotal += nCost;
+    size_t nBest = 0;
+    qint64 nBestLonger = nTotal;
+    qint64 nBefore = 0;
+    for (size_t g = 1; g < vecCost.size(); ++g)
+    {
+        nBefore += vecCost[g - 1];
+        const qint64 nLonger = std::max(nBefore, nTotal - nBefore);
+        if (nLonger < nBestLonger)
+        {
+            nBestLonger = nLonger;
+            nBest = vecGroupStart[g];
+        }
+    }
+    return nBest;
 }
 } // namespace
 
@@ -94,13 +187,13 @@ int main(int argc, char** argv)
     // The encoder's plug-ins load while the file is opened and the first frame decodes.
     std::future<void> futPrepare = std::async(std::launch::async, &CImage::PrepareEncoder,
                                               ImageTypeFromCode(target.nImageType));
-    CFileInfo info;
-    if (info.SetFileName(strVideo) == 0)
+    const std::shared_ptr<CVideoEngine> pEngine = CVideoEngine::Open(strVideo);
+    if (!pEngine || pEngine->GetVideoStreamCount() <= 0)
     {
         Fail(QString("cannot open %1 as a video").arg(strVideo));
         return 1;
     }
-    const quint32 nFrameCount = info.GetFrameCount();
+    const quint32 nFrameCount = quint32(pEngine->GetFrameCount());
     for (quint32 nFrame : vecFrames)
     {
         if (nFrame >= nFrameCount)
@@ -112,44 +205,36 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    int nWidth = 0, nHeight = 0;
-    info.GetVideoSize(nWidth, nHeight);
     // In file order, so one pass of decoding serves frames of the same group.
     std::vector<quint32> vecOrder = vecFrames;
     std::sort(vecOrder.begin(), vecOrder.end());
     vecOrder.erase(std::unique(vecOrder.begin(), vecOrder.end()), vecOrder.end());
-    const QString strStem = CGrabStore::VideoStem(QDir::fromNativeSeparators(strVideo));
-    // Each frame is encoded and written on a worker while the next one decodes; at most one
-    // save is in flight, so memory stays at two frames.
-    std::future<bool> futSave;
-    bool bFailed = false;
-    for (quint32 nFrame : vecOrder)
+    const SGrabJob job{strVideo, CGrabStore::VideoStem(QDir::fromNativeSeparators(strVideo)),
+                       target};
+
+    // Frames of more than one group are shared between this engine and one of its own on the
+    // same file, which decodes the later groups at the same time.
+    const auto itSplit = vecOrder.begin() + qsizetype(SplitPoint(pEngine->GetIndex(), vecOrder));
+    const std::vector<quint32> vecLater(itSplit, vecOrder.end());
+    vecOrder.erase(itSplit, vecOrder.end());
+    std::future<bool> futLater;
+    if (!vecLater.empty())
     {
-        CImage image(info.GetBitmap(info.FrameToSec(nFrame), nWidth, nHeight));
-        if (futSave.valid() && !futSave.get())
-            bFailed = true;
-        if (image.IsNull())
-        {
-            Fail(QString("frame %1 of %2 cannot be decoded").arg(nFrame).arg(strVideo));
-            bFailed = true;
-            continue;
-        }
-        futSave = std::async(
-            std::launch::async,
-            [image = std::move(image), nFrame, &strStem, &target]
-            {
-                const CGrabStore::SNames names = CGrabStore::Names(strStem, nFrame, target);
-                QString strError;
-                if (!image.Save(names.strPath, ImageTypeFromCode(target.nImageType), &strError))
-                {
-                    Fail(QString("%1: %2").arg(names.strPath, strError));
-                    return false;
-                }
-                std::printf("%s\n", qPrintable(names.strPath));
-                return true;
-            });
+        futLater = std::async(std::launch::async,
+                              [&job, &vecLater, nFrameCount]
+                              {
+                                  const std::shared_ptr<CVideoEngine> pOwn = CVideoEngine::Open(
+                                      job.strVideo, nullptr, CVideoEngine::EShare::Private);
+                                  if (!pOwn || quint32(pOwn->GetFrameCount()) != nFrameCount)
+                                  {
+                                      Fail(QString("cannot open %1 again").arg(job.strVideo));
+                                      return false;
+                                  }
+                                  return GrabFrames(*pOwn, vecLater, job);
+                              });
     }
-    if (futSave.valid() && !futSave.get())
+    bool bFailed = !GrabFrames(*pEngine, vecOrder, job);
+    if (futLater.valid() && !futLater.get())
         bFailed = true;
     // Every file is committed and every line printed: the process ends without taking down the
     // decoder's threads, its frame pools and the libraries one by one, which costs more than

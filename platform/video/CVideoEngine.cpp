@@ -67,7 +67,8 @@ bool HeaderDescribesVideo(const AVFormatContext* pFormat)
 }
 } // namespace
 
-std::shared_ptr<CVideoEngine> CVideoEngine::Open(const QString& strPath, QString* pstrError)
+std::shared_ptr<CVideoEngine> CVideoEngine::Open(const QString& strPath, QString* pstrError,
+                                                 EShare eShare)
 {
     // Damaged input is expected and handled; FFmpeg's own warnings about it are noise here.
     static const bool bQuiet = (av_log_set_level(AV_LOG_FATAL), true);
@@ -78,6 +79,11 @@ std::shared_ptr<CVideoEngine> CVideoEngine::Open(const QString& strPath, QString
         if (pstrError)
             *pstrError = QStringLiteral("No such file");
         return nullptr;
+    }
+    if (eShare == EShare::Private)
+    {
+        std::shared_ptr<CVideoEngine> pEngine(new CVideoEngine);
+        return pEngine->OpenFile(strPath, pstrError) ? pEngine : nullptr;
     }
     {
         std::lock_guard lock(g_registryMutex);

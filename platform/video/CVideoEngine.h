@@ -34,9 +34,16 @@ public:
     // 4:2:0), and never less than one frame.
     static constexpr size_t kCacheBytes = size_t(256) << 20;
 
-    // The engine of strPath: an engine already open on the same unchanged file is shared.
-    // Null, with the reason in *pstrError, when the file cannot be read as media.
-    static std::shared_ptr<CVideoEngine> Open(const QString& strPath, QString* pstrError = nullptr);
+    enum class EShare
+    {
+        Shared,  // an engine already open on the same unchanged file is taken
+        Private, // a demuxer and decoder of its own, to decode elsewhere in the file meanwhile
+    };
+
+    // The engine of strPath. Null, with the reason in *pstrError, when the file cannot be read
+    // as media.
+    static std::shared_ptr<CVideoEngine> Open(const QString& strPath, QString* pstrError = nullptr,
+                                              EShare eShare = EShare::Shared);
     ~CVideoEngine();
     CVideoEngine(const CVideoEngine&) = delete;
     CVideoEngine& operator=(const CVideoEngine&) = delete;
