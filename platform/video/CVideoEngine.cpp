@@ -6,6 +6,7 @@ extern "C"
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -301,11 +302,27 @@ SwsContext* MakeScaler(const AVFrame* pFrame, int nWidth, int nHeight, AVPixelFo
     default:
         break;
     }
-    SwsContext* pScaler = sws_getContext(
-        pFrame->width, pFrame->height, eSource, nWidth, nHeight, eDest,
-        (bSameSize ? SWS_POINT : SWS_BICUBIC) | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    SwsContext* pScaler = sws_alloc_context();
     if (!pScaler)
         return nullptr;
+    // Slices of a full-size picture convert on several threads; thumbnails are too small to
+    // gain from it.
+    const int nThreads =
+        nWidth * nHeight >= 640 * 480 ? std::clamp(QThread::idealThreadCount(), 1, 4) : 1;
+    av_opt_set_int(pScaler, "srcw", pFrame->width, 0);
+    av_opt_set_int(pScaler, "srch", pFrame->height, 0);
+    av_opt_set_int(pScaler, "src_format", eSource, 0);
+    av_opt_set_int(pScaler, "dstw", nWidth, 0);
+    av_opt_set_int(pScaler, "dsth", nHeight, 0);
+    av_opt_set_int(pScaler, "dst_format", eDest, 0);
+    av_opt_set_int(pScaler, "sws_flags", (bSameSize ? SWS_POINT : SWS_BICUBIC) | SWS_ACCURATE_RND,
+                   0);
+    av_opt_set_int(pScaler, "threads", nThreads, 0);
+    if (sws_init_context(pScaler, nullptr, nullptr) < 0)
+    {
+        sws_freeContext(pScaler);
+        return nullptr;
+    }
     const int nColorspace = pFrame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
     int* pInv = nullptr;
     int* pTable = nullptr;
@@ -332,10 +349,23 @@ QImage CVideoEngine::ToImage(const AVFrame* pFrame, int nWidth, int nHeight, QIm
         sws_freeContext(pScaler);
         return QImage();
     }
-    uint8_t* pDest[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int nDestStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(pScaler, pFrame->data, pFrame->linesize, 0, pFrame->height, pDest, nDestStride);
+    // The picture's own memory, lent to the scaler as a frame it must not free.
+    AVFrame* pDest = av_frame_alloc();
+    if (pDest)
+    {
+        pDest->format = AV_PIX_FMT_RGB24;
+        pDest->width = nWidth;
+        pDest->height = nHeight;
+        pDest->data[0] = image.bits();
+        pDest->linesize[0] = int(image.bytesPerLine());
+        pDest->buf[0] = av_buffer_create(
+            image.bits(), size_t(image.sizeInBytes()), [](void*, uint8_t*) {}, nullptr, 0);
+    }
+    const bool bOk = pDest && pDest->buf[0] && sws_scale_frame(pScaler, pDest, pFrame) >= 0;
+    av_frame_free(&pDest);
     sws_freeContext(pScaler);
+    if (!bOk)
+        return QImage();
     if (eFormat != QImage::Format_RGB888)
         image.convertTo(eFormat);
     return image;

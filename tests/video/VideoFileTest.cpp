@@ -10,6 +10,7 @@
 extern "C"
 {
 #include <libavutil/frame.h>
+#include <libswscale/swscale.h>
 }
 
 #include <QTemporaryDir>
@@ -146,6 +147,38 @@ TEST(VideoHeaderTest, AspectAndRateWithoutProbe)
             av_frame_free(&pFrame);
         }
     }
+}
+
+// Pictures of 640 x 480 and more convert in slices on several threads: the pixels must be those
+// of one conversion of the whole picture, at the picture's size and scaled.
+TEST(VideoConversionTest, ThreadedSlicesMatchOneConversion)
+{
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath("pal.mp4");
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=720x576:r=25", "-frames:v", "3", "-c:v",
+                           "libx264", "-pix_fmt", "yuv420p", strPath}));
+    const std::shared_ptr<CVideoEngine> pEngine = CVideoEngine::Open(strPath);
+    ASSERT_TRUE(pEngine);
+    AVFrame* pFrame = pEngine->GetFrame(2, CVideoEngine::EKeep::Target);
+    ASSERT_TRUE(pFrame);
+    for (const QSize size : {QSize(720, 576), QSize(1280, 720), QSize(640, 480)})
+    {
+        const bool bSameSize = size == QSize(pFrame->width, pFrame->height);
+        SwsContext* pScaler = sws_getContext(
+            pFrame->width, pFrame->height, AVPixelFormat(pFrame->format), size.width(),
+            size.height(), AV_PIX_FMT_RGB24,
+            (bSameSize ? SWS_POINT : SWS_BICUBIC) | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(pScaler);
+        QImage reference(size, QImage::Format_RGB888);
+        uint8_t* pDest[4] = {reference.bits(), nullptr, nullptr, nullptr};
+        int nDestStride[4] = {int(reference.bytesPerLine()), 0, 0, 0};
+        sws_scale(pScaler, pFrame->data, pFrame->linesize, 0, pFrame->height, pDest, nDestStride);
+        sws_freeContext(pScaler);
+        EXPECT_EQ(CVideoEngine::ToImage(pFrame, size.width(), size.height(), QImage::Format_RGB888),
+                  reference)
+            << size.width() << " x " << size.height();
+    }
+    av_frame_free(&pFrame);
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, VideoFileTest, ::testing::ValuesIn(Formats()),
