@@ -11,13 +11,13 @@ TEST_F(CamGrabTest, OneGrabWhileRunningWritesOneImageFromAFrameAfterThePress)
     StartPicture();
     const size_t nPressedAt = m_Tap.Passed();
     Press(ID_CAM_GRAB);
-    ASSERT_TRUE(PumpUntil([&] { return m_Sink.m_lstClips.size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_lstClips.size() == 1; }));
     const long long nSeq = GrabbedSeq(*m_Sink.m_lstClips[0]);
     EXPECT_GE(nSeq, (long long)nPressedAt);
 
     // Later frames make no further image.
     const size_t nNow = m_Tap.Count();
-    ASSERT_TRUE(PumpUntil([&] { return m_Tap.Count() >= nNow + 6; }));
+    ASSERT_TRUE(WaitFor([&] { return m_Tap.Count() >= nNow + 6; }));
     EXPECT_EQ(m_Sink.m_lstClips.size(), 1u);
     EXPECT_EQ(ImageFiles(), QStringList{QStringLiteral("Test Pattern 1_1.png")});
     EXPECT_TRUE(m_Sink.m_bOnAppThread);
@@ -37,9 +37,9 @@ TEST_F(CamGrabTest, SecondPressWhileTheFirstGrabIsWrittenMakesNoImage)
     EXPECT_EQ(Dlg().m_bGrabRequest.load(), 0) << "the next frame consumes the request";
     EXPECT_TRUE(Dlg().IsGrabbing());
 
-    ASSERT_TRUE(PumpUntil([&] { return m_Sink.m_lstClips.size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_lstClips.size() == 1; }));
     const size_t nNow = m_Tap.Count();
-    ASSERT_TRUE(PumpUntil([&] { return m_Tap.Count() >= nNow + 6; }));
+    ASSERT_TRUE(WaitFor([&] { return m_Tap.Count() >= nNow + 6; }));
     EXPECT_EQ(m_Sink.m_lstClips.size(), 1u);
     EXPECT_EQ(ImageFiles().size(), 1);
 }
@@ -59,7 +59,7 @@ TEST_F(CamGrabTest, GrabThenStopBeforeTheNextFrameKeepsTheRequestForTheNextPrevi
     m_Tap.bForward = true;
     const size_t nResumedAt = m_Tap.Passed();
     Press(ID_CAM_PREVIEW);
-    ASSERT_TRUE(PumpUntil([&] { return m_Sink.m_lstClips.size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_lstClips.size() == 1; }));
     EXPECT_GE(GrabbedSeq(*m_Sink.m_lstClips[0]), (long long)nResumedAt);
     EXPECT_EQ(Dlg().m_bGrabRequest.load(), 0);
 }
@@ -73,7 +73,7 @@ TEST_F(CamGrabTest, ThirdJpegGrabIsNamedAndNumberedWithAThumbnailOfItsFrame)
     {
         nPressedAt = m_Tap.Passed();
         Press(ID_CAM_GRAB);
-        ASSERT_TRUE(PumpUntil([&] { return m_Sink.m_lstClips.size() == nGrab; }));
+        ASSERT_TRUE(WaitFor([&] { return m_Sink.m_lstClips.size() == nGrab; }));
     }
     const auto lstKept = m_Tap.Kept();
     const CClipObj& clip = *m_Sink.m_lstClips[2];

@@ -66,7 +66,7 @@ TEST_F(CamPaneUiTest, PreviewThenStopPausesTheChannelAndRestoresTheButtons)
     ExpectEnabled(*m_pPane->GetToolBar(), false, true);
     EXPECT_EQ(Dlg().m_bStopped, 0);
     QWidget* pVideo = VideoOf(Dlg().GetVideoControl());
-    ASSERT_TRUE(PumpUntil([&] { return !IsBlack(pVideo); }));
+    ASSERT_TRUE(WaitFor([&] { return !IsBlack(pVideo); }));
 
     Press(ID_CAM_STOP);
     ExpectEnabled(*m_pPane->GetToolBar(), true, false);
@@ -93,7 +93,7 @@ TEST_F(CamPaneUiTest, FormatWhilePreviewingRunsAgainInTheNewSize)
 
     // A grab now has the new size.
     Press(ID_CAM_GRAB);
-    ASSERT_TRUE(PumpUntil([&] { return m_Sink.m_lstClips.size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_lstClips.size() == 1; }));
     EXPECT_EQ(m_Sink.m_lstClips[0]->GetImage().GetWidth(), 320);
 }
 

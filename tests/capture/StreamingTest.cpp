@@ -166,7 +166,7 @@ TEST_F(StreamingTest, DestructionWhileRunningStopsEveryChannelFirst)
             pCap->SetChanCallBack(nFirst + i, &SCallTarget::CallBack, lstTargets.back().get());
             pCap->PlayChan(nFirst + i);
         }
-        ASSERT_TRUE(PumpUntil([&] { return lstTargets[2]->nCalls >= 2; }));
+        ASSERT_TRUE(WaitFor([&] { return lstTargets[2]->nCalls >= 2; }));
         pCap.reset();
         lstTargets.clear();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

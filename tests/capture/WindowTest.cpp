@@ -48,7 +48,7 @@ TEST_F(WindowTest, VideoShowsTheLatestFrameAndKeepsItWhilePaused)
     ASSERT_NE(pVideo, nullptr);
     EXPECT_TRUE(IsBlack(pVideo));
     pCap->PlayChan(nChan);
-    ASSERT_TRUE(PumpUntil([&] { return !IsBlack(pVideo); }));
+    ASSERT_TRUE(WaitFor([&] { return !IsBlack(pVideo); }));
     pCap->PauseChan(nChan);
     QApplication::processEvents();
     const QImage paused = pVideo->grab().toImage();
@@ -87,7 +87,7 @@ TEST_F(WindowTest, HostDeletedFirstGetsANewVideoLater)
     pCap->SetChanWindow(nChan, &host);
     ASSERT_NE(VideoOf(&host), nullptr);
     EXPECT_EQ(VideoOf(&host)->geometry(), host.rect());
-    ASSERT_TRUE(PumpUntil([&] { return !VideoOf(&host)->grab().toImage().isNull(); }));
+    ASSERT_TRUE(WaitFor([&] { return !VideoOf(&host)->grab().toImage().isNull(); }));
     pCap->StopChan(nChan);
 }
 } // namespace

@@ -5,6 +5,8 @@
 #include "CNodeObj.h"
 #include "CPictavoApp.h"
 #include "CSetObj.h"
+#include "ColorRef.h"
+#include "WaitFor.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -24,20 +26,6 @@
 inline void SetTestCameras(int nCount)
 {
     setenv("PICTAVO_TEST_CAMERAS", std::to_string(nCount).c_str(), 1);
-}
-
-// Runs events until done() holds; false after a generous limit.
-inline bool PumpUntil(const std::function<bool()>& done, int nTimeoutMs = 30000)
-{
-    const QDeadlineTimer deadline(nTimeoutMs);
-    while (!done())
-    {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 // The visible tab bar that holds pDock's tab, null when the dock is not tabbed.
@@ -67,12 +55,6 @@ inline QStringList TabTexts(const QTabBar* pBar)
 inline QString CurrentTab(const QTabBar* pBar)
 {
     return pBar ? pBar->tabText(pBar->currentIndex()) : QString();
-}
-
-// 0x00BBGGRR as a colour.
-inline QColor FromColorRef(quint32 clr)
-{
-    return QColor(int(clr & 0xFF), int((clr >> 8) & 0xFF), int((clr >> 16) & 0xFF));
 }
 
 // Main frames of this process over an empty library and an empty profile, with the real

@@ -92,14 +92,14 @@ TEST_F(FrameTest, BlackStyleRecoloursPlayerTimecodePreviewAndActiveTreeAtOnce)
     EXPECT_EQ(pPlayer->GetBackColor(), clrBlack);
     EXPECT_EQ(pPlayer->GetTimecode()->GetBackColor(), clrBlack);
     EXPECT_EQ(pFrame->GetEditPane()->GetEditDlg()->GetBackgroundColor(), clrBlack);
-    EXPECT_EQ(pActive->GetTree()->palette().color(QPalette::Base), FromColorRef(clrBlack));
+    EXPECT_EQ(pActive->GetTree()->palette().color(QPalette::Base), ColorFromRef(clrBlack));
     EXPECT_EQ(pCamDlg->GetBackColor(), clrStart);
 
     // And it stays so once the new style has been applied to every widget.
     Settle();
-    EXPECT_EQ(pActive->GetTree()->palette().color(QPalette::Base), FromColorRef(clrBlack));
+    EXPECT_EQ(pActive->GetTree()->palette().color(QPalette::Base), ColorFromRef(clrBlack));
     EXPECT_EQ(pActive->GetTree()->viewport()->palette().color(QPalette::Base),
-              FromColorRef(clrBlack));
+              ColorFromRef(clrBlack));
     CloseFrame();
 }
 

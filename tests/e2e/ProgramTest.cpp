@@ -196,7 +196,7 @@ TEST_F(ProgramTest, VideoAndCameraGrabsAreFiledPreviewedAndThereAfterARestart)
     for (int i = 0; i < 10; ++i)
         pSource->OnCommand(ID_SOURCE_NEXTSEC);
     ASSERT_EQ(pPlayer->GetCurFrame(), 250u);
-    ASSERT_TRUE(PumpUntil([&] { return PlayerFrame(pPlayer) == 250; }));
+    ASSERT_TRUE(WaitFor([&] { return PlayerFrame(pPlayer) == 250; }));
     pSource->OnCommand(ID_SOURCE_GRAB);
     ASSERT_EQ(pFolder->m_lstClips.GetCount(), kFillerClips + 1);
 
@@ -206,7 +206,7 @@ TEST_F(ProgramTest, VideoAndCameraGrabsAreFiledPreviewedAndThereAfterARestart)
               QStringLiteral("Test Pattern 1"));
     pCamera->OnCommand(ID_CAM_PREVIEW);
     pCamera->OnCommand(ID_CAM_GRAB);
-    ASSERT_TRUE(PumpUntil([&] { return pFolder->m_lstClips.GetCount() == kFillerClips + 2; }));
+    ASSERT_TRUE(WaitFor([&] { return pFolder->m_lstClips.GetCount() == kFillerClips + 2; }));
 
     CClipObj* pVideoClip = ClipAt(pFolder, kFillerClips);
     CClipObj* pCameraClip = ClipAt(pFolder, kFillerClips + 1);
@@ -228,7 +228,7 @@ TEST_F(ProgramTest, VideoAndCameraGrabsAreFiledPreviewedAndThereAfterARestart)
     // Preview of the video entry: the source tab in front, the player at the grabbed frame.
     QDockWidget* pLastCamera = pFrame->GetPane(PaneId::CameraFirst + 1);
     pSource->OnCommand(ID_SOURCE_HEAD);
-    ASSERT_TRUE(PumpUntil([&] { return PlayerFrame(pPlayer) == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return PlayerFrame(pPlayer) == 0; }));
     pLastCamera->raise();
     QApplication::processEvents();
     ASSERT_EQ(CurrentTab(TabBarOf(pFrame, pSource)), QStringLiteral("Test Pattern 2"));
@@ -236,7 +236,7 @@ TEST_F(ProgramTest, VideoAndCameraGrabsAreFiledPreviewedAndThereAfterARestart)
     pLibrary->OnPreview();
     EXPECT_EQ(CurrentTab(TabBarOf(pFrame, pSource)), QStringLiteral("Soure Pane"));
     EXPECT_EQ(pPlayer->GetCurFrame(), 250u);
-    EXPECT_TRUE(PumpUntil([&] { return PlayerFrame(pPlayer) == 250; }));
+    EXPECT_TRUE(WaitFor([&] { return PlayerFrame(pPlayer) == 250; }));
     CEditDlg* pViewer = pFrame->GetEditPane()->GetEditDlg();
     ASSERT_TRUE(pViewer->HasClip());
     EXPECT_EQ(ReadFrameIndex(PreviewPicture(pViewer)), 250);

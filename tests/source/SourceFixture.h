@@ -5,11 +5,11 @@
 #include "CSetObj.h"
 #include "CSystemInfo.h"
 #include "FfmpegRun.h"
+#include "WaitFor.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QString>
@@ -114,20 +114,6 @@ inline int ReadFrameIndex(const QImage& image, QRect rcVideo = {})
             return -1;
     }
     return nIndex;
-}
-
-// Processes events until fnDone holds or nTimeoutMs passed; the result of fnDone.
-inline bool WaitFor(const std::function<bool()>& fnDone, int nTimeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!fnDone())
-    {
-        if (timer.elapsed() > nTimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 // Keeps what the grab store hands over.

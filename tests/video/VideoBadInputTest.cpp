@@ -4,7 +4,7 @@
 #include "CFileInfo.h"
 #include "CSysRef.h"
 #include "VideoFixtures.h"
-#include "VideoTestEnv.h"
+#include "WaitFor.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 #include "CVideoEngine.h"
 #include "CVideoWidget.h"
 #include "VideoFixtures.h"
-#include "VideoTestEnv.h"
+#include "WaitFor.h"
 
 extern "C"
 {

@@ -4,7 +4,7 @@
 #include "CSysRef.h"
 #include "CVideoWidget.h"
 #include "VideoFixtures.h"
-#include "VideoTestEnv.h"
+#include "WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
