@@ -58,7 +58,7 @@ enum class ESound
     Sine,
 };
 
-struct SVideoSpec
+struct SVideoShape
 {
     int nFrames = 100;
     int nWidth = 160;
@@ -68,10 +68,10 @@ struct SVideoSpec
 };
 
 // Writes the video to strPath; false when ffmpeg failed.
-inline bool MakeIndexedVideo(const QString& strPath, const SVideoSpec& spec = {})
+inline bool MakeIndexedVideo(const QString& strPath, const SVideoShape& shape = {})
 {
-    const int nCellW = spec.nWidth / 8;
-    const int nCellH = spec.nHeight / 2;
+    const int nCellW = shape.nWidth / 8;
+    const int nCellH = shape.nHeight / 2;
     const QString strLum =
         QStringLiteral("lum='255*mod(floor(N/pow(2,floor(X/%1)+8*floor(Y/%2))),2)'")
             .arg(nCellW)
@@ -79,18 +79,18 @@ inline bool MakeIndexedVideo(const QString& strPath, const SVideoSpec& spec = {}
     QStringList lstArgs{
         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
         QStringLiteral("color=c=black:s=%1x%2:r=25:d=%3,format=yuv420p,geq=%4:cb=128:cr=128")
-            .arg(spec.nWidth)
-            .arg(spec.nHeight)
-            .arg(spec.nFrames / 25.0, 0, 'f', 3)
+            .arg(shape.nWidth)
+            .arg(shape.nHeight)
+            .arg(shape.nFrames / 25.0, 0, 'f', 3)
             .arg(strLum)};
-    if (spec.eSound == ESound::Sine)
+    if (shape.eSound == ESound::Sine)
         lstArgs << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
                 << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1")
-                       .arg(spec.nFrames / 25.0, 0, 'f', 3)
+                       .arg(shape.nFrames / 25.0, 0, 'f', 3)
                 << QStringLiteral("-c:a") << QStringLiteral("mp3") << QStringLiteral("-b:a")
                 << QStringLiteral("64k");
-    lstArgs << QStringLiteral("-frames:v") << QString::number(spec.nFrames)
-            << QStringLiteral("-c:v") << QString::fromLatin1(spec.pszCodec)
+    lstArgs << QStringLiteral("-frames:v") << QString::number(shape.nFrames)
+            << QStringLiteral("-c:v") << QString::fromLatin1(shape.pszCodec)
             << QStringLiteral("-q:v") << QStringLiteral("2") << QStringLiteral("-g")
             << QStringLiteral("50") << strPath;
     return RunFfmpeg(lstArgs);
@@ -128,10 +128,10 @@ public:
 };
 
 // The video strName in MediaDir(), generated on first use; empty when ffmpeg failed.
-inline QString FixtureVideo(const QString& strName, const SVideoSpec& spec)
+inline QString FixtureVideo(const QString& strName, const SVideoShape& shape)
 {
     const QString strPath = MediaDir() + QLatin1Char('/') + strName;
-    if (!QFile::exists(strPath) && !MakeIndexedVideo(strPath, spec))
+    if (!QFile::exists(strPath) && !MakeIndexedVideo(strPath, shape))
         return {};
     return strPath;
 }
