@@ -9,9 +9,9 @@ class CMainFrame;
 class CPictavoDoc;
 class QMdiSubWindow;
 
-// Ties the library-window document to the window that shows it. The strings are the
-// document string's seven fields; the two functions are where the library window class
-// plugs in (main() sets them), so the frame never depends on it.
+// Ties the library-window document to the window that shows it: the name new documents are
+// numbered after, the Open dialog's filter, and the two functions where the library window
+// class plugs in (start-up sets them), so the frame never depends on it.
 class CDocTemplate
 {
 public:
@@ -22,13 +22,8 @@ public:
     // false leaves pClip with the caller.
     using AddClipFn = std::function<bool(QMdiSubWindow* pWindow, CClipObj* pClip)>;
 
-    QString m_strWindowTitle; // empty
     QString m_strDocName = QStringLiteral("Pictavo");
-    QString m_strFileNewName = QStringLiteral("Pictavo");
     QString m_strFilterName = QStringLiteral("Pictavo Files (*.pvo)");
-    QString m_strFilterExt = QStringLiteral(".pvo");
-    QString m_strRegFileTypeId = QStringLiteral("Pictavo.Document");
-    QString m_strRegFileTypeName = QStringLiteral("Pictavo.Document");
 
     FrameFactory m_fnCreateFrame;
     AddClipFn m_fnAddClip;

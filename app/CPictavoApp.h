@@ -37,8 +37,7 @@ public:
     CMainFrame* GetMainWnd() const { return m_pMainWnd; }
     CDocTemplate& GetDocTemplate() { return m_DocTemplate; }
 
-    int m_nAppLook = 0;          // command id 210-218 of the current look
-    bool m_bHiColorIcons = true; // never changed
+    int m_nAppLook = 0; // command id 210-218 of the current look
 
 private:
     void OnActivationRequested(const QString& strOpenPath);

@@ -14,9 +14,6 @@ public:
     explicit CSignalWatcher(QObject* pParent = nullptr);
     ~CSignalWatcher() override;
 
-    // False when the pipe or the handlers could not be installed.
-    bool IsInstalled() const { return m_pNotifier != nullptr; }
-
 signals:
     void terminationRequested();
 
