@@ -247,18 +247,6 @@ int CPictavoView::HitTest(const QPoint& pt) const
     return nIndex < GetClipCount() ? nIndex : -1;
 }
 
-void CPictavoView::DrawCell(const CClipObj* pClip, const QRect& rc, QPainter* pDC) const
-{
-    pDC->fillRect(rc, ColorFromRef(g_SetObj.m_clrBack));
-    pClip->Draw(pDC, rc);
-}
-
-void CPictavoView::DrawItem(int nIndex, QPainter* pDC) const
-{
-    if (const CClipObj* pClip = GetClip(nIndex))
-        DrawCell(pClip, GetItemRect(nIndex), pDC);
-}
-
 void CPictavoView::paintEvent(QPaintEvent* pEvent)
 {
     QPainter dc(viewport());
@@ -266,7 +254,7 @@ void CPictavoView::paintEvent(QPaintEvent* pEvent)
     dc.fillRect(rcPaint, ColorFromRef(g_SetObj.m_clrBack));
 
     // Only the rows crossing the repaint area are walked, so the cost follows the area shown,
-    // not the folder's size.
+    // not the folder's size. The cells draw over the background filled above.
     const int nPos = GetScrollPos();
     const int nFirstRow = std::max(0, (rcPaint.top() + nPos - m_nGapY) / RowHeight);
     const int nLastRow = std::max(0, (rcPaint.bottom() + nPos - m_nGapY) / RowHeight);
@@ -278,7 +266,7 @@ void CPictavoView::paintEvent(QPaintEvent* pEvent)
         const auto* pClip = m_pClipList->GetNextAs<CClipObj>(pos);
         const QRect rc = GetItemRect(nIndex);
         if (Intersects(rc, rcPaint))
-            DrawCell(pClip, rc, &dc);
+            pClip->Draw(&dc, rc);
     }
 
     if (m_bBanding)

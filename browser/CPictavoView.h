@@ -7,7 +7,6 @@
 class CClipObj;
 class CMyList;
 class CNodeObj;
-class QPainter;
 
 // The thumbnail view: the shown folder's entries as a grid of 96 x 100 cells, scrolled
 // vertically. Holds no entries of its own; selection lives in each entry's m_bSelected.
@@ -36,7 +35,6 @@ public:
     QRect GetItemRect(int nIndex) const;
     // Index of the cell holding the viewport point, -1 for none.
     int HitTest(const QPoint& pt) const;
-    void DrawItem(int nIndex, QPainter* pDC) const;
 
     CNodeObj* GetFolder() const { return m_pFolder; }
     const CMyList* GetClipList() const { return m_pClipList; }
@@ -83,7 +81,6 @@ private:
     // The band spanned by start and end, right and bottom exclusive.
     QRect BandRect() const;
     void UpdateBand();
-    void DrawCell(const CClipObj* pClip, const QRect& rc, QPainter* pDC) const;
 
     int m_nCellWidth = 96;
     int m_nCellHeight = 100;
