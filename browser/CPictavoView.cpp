@@ -85,10 +85,9 @@ void CPictavoView::ShowFolder(CNodeObj* pFolder)
         }
     }
 
+    m_nTopRow = 0;
     RecalcLayout();
     viewport()->update();
-    ScrollToItem(0);
-    RecalcLayout();
     if (bPurged)
         CLibraryNotifier::Instance().ClipsChanged(pFolder);
     emit stateChanged();
