@@ -1,7 +1,6 @@
 #include "CPictavoApp.h"
 
 #include "CChildFrame.h"
-#include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CSetObj.h"
 #include "CSignalWatcher.h"
@@ -12,7 +11,6 @@
 #include "SettingsFile.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMdiSubWindow>
@@ -68,7 +66,7 @@ bool CPictavoApp::InitInstance(const QStringList& arguments)
         return false;
     }
     m_pMainWnd = pFrame;
-    if (!ProcessShellCommand(arguments))
+    if (!ProcessShellCommand(strOpenPath))
         return false;
     pFrame->showMaximized();
     if (m_bCloseRequested)
@@ -104,15 +102,14 @@ void CPictavoApp::ReadSettingsFile()
     }
 }
 
-bool CPictavoApp::ProcessShellCommand(const QStringList& arguments)
+bool CPictavoApp::ProcessShellCommand(const QString& strOpenPath)
 {
-    const QString strPath = DocumentArgument(arguments);
-    if (strPath.isEmpty())
+    if (strOpenPath.isEmpty())
     {
         m_pMainWnd->OnFileNew();
         return true;
     }
-    return m_pMainWnd->OpenDocumentFile(strPath);
+    return m_pMainWnd->OpenDocumentFile(strOpenPath);
 }
 
 void CPictavoApp::RegisterDocTemplate()

@@ -42,7 +42,8 @@ public:
 private:
     void OnActivationRequested(const QString& strOpenPath);
     void OnTerminationRequested();
-    bool ProcessShellCommand(const QStringList& arguments);
+    // A new library window, or one for the document the command line named.
+    bool ProcessShellCommand(const QString& strOpenPath);
     void ReadSettingsFile();
 
     CSingleInstance* m_pInstance = nullptr; // owned; the "mutex"
