@@ -2,11 +2,9 @@
 // of grabbed and previewed entries.
 #include "CMainFrame.h"
 
-#include "CClipObj.h"
 #include "CCustomizeDlg.h"
 #include "CLibraryNotifier.h"
 #include "CMessageBox.h"
-#include "CNodeObj.h"
 #include "COptionsDlg.h"
 #include "CPictavoApp.h"
 #include "CPictavoDoc.h"
