@@ -154,8 +154,7 @@ void COptionsDlg::OnBrowse()
 void COptionsDlg::accept()
 {
     UpdateData(true);
-    if (m_strImagePath != g_SetObj.m_strImageDir)
-        g_SetObj.m_strImageDir = m_strImagePath;
+    g_SetObj.m_strImageDir = m_strImagePath;
     g_SetObj.m_nImageType = m_nTypeIndex;
     QDialog::accept();
 }
