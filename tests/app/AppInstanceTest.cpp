@@ -8,9 +8,9 @@
 #include "CSingleInstance.h"
 #include "CSystemInfo.h"
 #include "SettingsFile.h"
+#include "WaitFor.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,16 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-
-namespace
-{
-void ProcessUntil(const std::function<bool()>& done)
-{
-    const QDeadlineTimer deadline(30000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-}
-} // namespace
 
 TEST(AppInstanceTest, LaterStartRaisesThisOneAndOpensItsDocument)
 {
@@ -53,13 +43,13 @@ TEST(AppInstanceTest, LaterStartRaisesThisOneAndOpensItsDocument)
     CSingleInstance later;
     ASSERT_EQ(later.Claim(CSingleInstance::ServerName(g_ExtSysInfo.GetDataPath()), strPvo),
               CSingleInstance::EResult::HandedOver);
-    ProcessUntil([pFrame] { return pFrame->GetLibraryWindows().size() == 2; });
+    WaitFor([pFrame] { return pFrame->GetLibraryWindows().size() == 2; });
     ASSERT_EQ(pFrame->GetLibraryWindows().size(), 2);
     EXPECT_EQ(pFrame->GetActiveLibraryWindow()->windowTitle(), QStringLiteral("second.pvo"));
 
     // SIGTERM closes the main window as the user would; the event loop then ends.
     ::raise(SIGTERM);
-    ProcessUntil([pFrame] { return !pFrame->isVisible(); });
+    WaitFor([pFrame] { return !pFrame->isVisible(); });
     EXPECT_FALSE(pFrame->isVisible());
     g_SetObj.m_nImageType = 3;
     EXPECT_EQ(theApp.ExitInstance(0), 0);

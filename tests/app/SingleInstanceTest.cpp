@@ -1,8 +1,6 @@
 #include "CSingleInstance.h"
+#include "WaitFor.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QLocalServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,9 +21,7 @@ TEST(SingleInstanceTest, SecondClaimHandsThePathToTheFirst)
     CSingleInstance third;
     EXPECT_EQ(third.Claim(strName, QString()), CSingleInstance::EResult::HandedOver);
 
-    const QDeadlineTimer deadline(30000);
-    while (requests.size() < 2 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    WaitFor([&requests] { return requests.size() >= 2; });
     EXPECT_EQ(requests, QStringList({QStringLiteral("/home/u/lib ü.pvo"), QString()}));
 }
 

@@ -9,16 +9,13 @@
 #include "WaitFor.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDockWidget>
 #include <QSettings>
 #include <QTabBar>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 

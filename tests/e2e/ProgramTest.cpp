@@ -20,8 +20,10 @@
 #include "SettingsFile.h"
 #include "SourceFixture.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QThread>
 
 namespace
 {
