@@ -70,8 +70,7 @@ void CEditPane::OnUpdateCommands()
 {
     // Every command needs a shown image; only the zoom buttons are ever checked.
     const bool bShown = m_pEditDlg->HasClip();
-    for (int nId : {ID_ZOOM_IN, ID_ZOOM_OUT, ID_ORIGINAL_SIZE, ID_FIT_SIZE, ID_JUMP_EXPLORER,
-                    ID_JUMP_MSPAINT})
+    for (const int nId : m_pToolBar->GetCommandIds())
         m_pToolBar->GetAction(nId)->setEnabled(bShown);
     m_pToolBar->GetAction(ID_ZOOM_IN)->setChecked(m_pEditDlg->IsZoomIn());
     m_pToolBar->GetAction(ID_ZOOM_OUT)->setChecked(m_pEditDlg->IsZoomOut());
