@@ -135,7 +135,6 @@ void CBiGraph::OnFrameReady()
 
 int CBiGraph::SetOwnerWindow(QWidget* pHost)
 {
-    m_pOwner = pHost;
     if (!pHost)
         return 0;
     if (!m_pWidget)

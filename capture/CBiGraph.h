@@ -43,7 +43,7 @@ public:
     int Stop();
     int Pause();
 
-    // Adopts the video widget into pHost, filling its contents rectangle; null forgets the owner.
+    // Adopts the video widget into pHost, filling its contents rectangle; null changes nothing.
     int SetOwnerWindow(QWidget* pHost);
     // The controls dialog: 0 after it closed, 1 when there is nothing to show.
     int ShowSourcePages();
@@ -82,7 +82,6 @@ private:
     std::atomic<bool> m_bShowing{false};
     std::unique_ptr<QObject> m_pNotifier; // lives on the user-interface thread
     QPointer<CVideoWidget> m_pWidget;     // the host deletes it with itself
-    QPointer<QWidget> m_pOwner;
 
     std::atomic<bool> m_bStreamEnded{false};
     std::jthread m_thread; // last: ends before the fields it uses go

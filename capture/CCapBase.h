@@ -66,7 +66,7 @@ public:
     int FormatChan(int nChan);
     // Places the channel's video widget into pHost and fits it to pHost's contents rectangle (call
     // again after pHost is resized). The widget shows the latest frame scaled to fit, keeping the
-    // aspect ratio. A null pHost only forgets the owner. 0.
+    // aspect ratio. A null pHost changes nothing. 0.
     int SetChanWindow(int nChan, QWidget* pHost);
     // Registers the frame callback; a null pfn stops the calls. When it returns, no call with
     // the previous callback is running or can start. 0.
