@@ -4,8 +4,4 @@
 
 CChanObj::CChanObj() = default;
 
-CChanObj::~CChanObj()
-{
-    if (m_pBiGraph)
-        m_pBiGraph->ReleaseGraph();
-}
+CChanObj::~CChanObj() = default;

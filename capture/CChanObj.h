@@ -10,7 +10,7 @@ class CChanObj
 {
 public:
     CChanObj();
-    // Releases the graph completely (streaming ended and joined) and deletes it.
+    // Deletes the graph, which ends its streaming (joined) first.
     ~CChanObj();
     CChanObj(const CChanObj&) = delete;
     CChanObj& operator=(const CChanObj&) = delete;
