@@ -43,8 +43,6 @@ CCamDlg::CCamDlg(QWidget* pParent, std::chrono::milliseconds nPollPeriod)
 CCamDlg::~CCamDlg()
 {
     Shutdown();
-    // A copy the grab thread did not take goes with the dialog, ungrabbed.
-    m_pFrame.reset();
 }
 
 void CCamDlg::SetBackColor(quint32 clrBack)
