@@ -29,7 +29,6 @@ public:
     // channel is stopped. They are passed on to an existing dialog.
     void SetCapBase(CCapBase* pCapBase);
     void SetChan(int nChan);
-    CCapBase* GetCapBase() const { return m_pCapBase; }
     int GetChan() const { return m_nChan; }
     // Where grabs are filed (the main frame); not owned.
     void SetClipSink(CClipSink* pSink);
