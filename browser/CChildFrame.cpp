@@ -207,8 +207,8 @@ void CChildFrame::AddClip(CClipObj* pClip)
     CNodeObj* pFolder = m_pTree->GetSelectedFolder();
     m_pView->DeselectAll();
     CLibraryNotifier::Instance().AddClip(pFolder, pClip);
+    // The view has laid itself out again on the announcement.
     m_pView->SelectItem(m_pView->GetClipCount() - 1, true);
-    m_pView->RecalcLayout();
     if (m_pView->GetFocus() != -1)
         m_pView->ScrollToItem(m_pView->GetFocus());
 }
