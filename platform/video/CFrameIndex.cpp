@@ -59,14 +59,14 @@ void CFrameIndex::AddPacket(const AVPacket* pPacket, bool bMpegVideo)
     {
         packet.nPictType = MpegPictureType(pPacket->data, pPacket->size);
         packet.bKey = packet.nPictType == 1;
-        m_eOrder = EOrder::PictureType;
+        m_bPictureTypeOrder = true;
     }
     m_vecPackets.push_back(packet);
 }
 
 void CFrameIndex::AssignPresentationOrder()
 {
-    if (m_eOrder == EOrder::PictureType)
+    if (m_bPictureTypeOrder)
     {
         // B pictures are shown as they are decoded; an I or P picture is shown when the next
         // I or P picture arrives, or at the end.
@@ -99,7 +99,6 @@ void CFrameIndex::AssignPresentationOrder()
             break;
         }
     }
-    m_eOrder = bTimestamps ? EOrder::Timestamps : EOrder::Decode;
     std::vector<int> vecOrder(m_vecPackets.size());
     std::iota(vecOrder.begin(), vecOrder.end(), 0);
     if (bTimestamps)
@@ -141,20 +140,13 @@ void CFrameIndex::Finish()
 
     m_vecKeys.clear();
     m_mapBytes.clear();
-    int nLastKeyFrame = 0;
-    m_nMaxKeyInterval = 0;
     for (size_t i = 0; i < m_vecPackets.size(); ++i)
     {
         const SPacket& packet = m_vecPackets[i];
         m_mapBytes.emplace(BytesKey(packet.nSize, packet.nHash), int(i));
         if (packet.bKey && packet.nFrame >= 0)
-        {
             m_vecKeys.push_back(int(i));
-            m_nMaxKeyInterval = std::max(m_nMaxKeyInterval, packet.nFrame - nLastKeyFrame);
-            nLastKeyFrame = packet.nFrame;
-        }
     }
-    m_nMaxKeyInterval = std::max(m_nMaxKeyInterval, GetFrameCount() - nLastKeyFrame);
 }
 
 int CFrameIndex::KeyPacketFor(int nFrame) const

@@ -29,13 +29,6 @@ public:
         int nFrame = -1;       // presentation index; -1 for a packet that yields no frame
     };
 
-    enum class EOrder
-    {
-        Timestamps,  // every packet has a distinct presentation time stamp
-        PictureType, // MPEG-1/2: reference pictures are shown when the next one arrives
-        Decode,      // no reordering information: decode order is presentation order
-    };
-
     // Demux pass, in decode order. bMpegVideo: the stream is MPEG-1 or MPEG-2 video.
     void AddPacket(const AVPacket* pPacket, bool bMpegVideo);
     // Orders the frames, drops what precedes the first key frame, numbers the frames 0..N-1.
@@ -45,9 +38,6 @@ public:
     int GetPacketCount() const { return int(m_vecPackets.size()); }
     const SPacket& GetPacket(int nPacket) const { return m_vecPackets[size_t(nPacket)]; }
     int PacketOfFrame(int nFrame) const { return m_vecFramePacket[size_t(nFrame)]; }
-    EOrder GetOrder() const { return m_eOrder; }
-    // Largest distance in frames between two key frames.
-    int GetMaxKeyInterval() const { return m_nMaxKeyInterval; }
 
     // The key packet to start decoding from for nFrame: the last key packet, in decode order
     // at or before the frame's packet, that is itself shown at or before nFrame (so the frame
@@ -68,6 +58,7 @@ private:
     std::vector<int> m_vecFramePacket;                // frame -> packet
     std::vector<int> m_vecKeys;                       // key packets in decode order
     std::unordered_multimap<quint64, int> m_mapBytes; // (size, hash) -> packet
-    EOrder m_eOrder = EOrder::Decode;
-    int m_nMaxKeyInterval = 0;
+    // MPEG-1/2: reference pictures are shown when the next one arrives; otherwise by distinct
+    // presentation time stamps, or failing those in decode order.
+    bool m_bPictureTypeOrder = false;
 };
