@@ -58,9 +58,3 @@ void CFrameCache::Clear()
     m_mapFrames.clear();
     m_nBytes = 0;
 }
-
-int CFrameCache::CapacityFor(const AVFrame* pFrame) const
-{
-    const size_t nBytes = FrameBytes(pFrame);
-    return nBytes == 0 ? 1 : int(m_nLimitBytes / nBytes);
-}

@@ -18,20 +18,16 @@ public:
 
     // A new reference to frame nFrame (the caller frees it), or null.
     AVFrame* Get(int nFrame) const;
-    bool Contains(int nFrame) const { return m_mapFrames.count(nFrame) != 0; }
     // Keeps a reference to pFrame as frame nFrame, then trims around nCentre.
     void Put(int nFrame, const AVFrame* pFrame, int nCentre);
     void Clear();
 
-    // Frames of this picture size that fit in the bound.
-    int CapacityFor(const AVFrame* pFrame) const;
     size_t GetLimitBytes() const { return m_nLimitBytes; }
     void SetLimitBytes(size_t nLimitBytes) { m_nLimitBytes = nLimitBytes; }
-    size_t GetCount() const { return m_mapFrames.size(); }
-
-    static size_t FrameBytes(const AVFrame* pFrame);
 
 private:
+    static size_t FrameBytes(const AVFrame* pFrame);
+
     std::map<int, AVFrame*> m_mapFrames;
     size_t m_nBytes = 0;
     size_t m_nLimitBytes;
