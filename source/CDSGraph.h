@@ -90,7 +90,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void ThreadMain();
-    bool PlayStep(std::unique_lock<std::mutex>& lock);
+    void PlayStep(std::unique_lock<std::mutex>& lock);
     void ShowSeekTarget(std::unique_lock<std::mutex>& lock);
     // Decode thread, m_mutex held: hands a frame or an event to the user-interface thread.
     void PostFrame(const QImage& image, int nFrame);

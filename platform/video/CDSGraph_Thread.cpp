@@ -70,7 +70,7 @@ void CDSGraph::ShowSeekTarget(std::unique_lock<std::mutex>& lock)
     }
 }
 
-bool CDSGraph::PlayStep(std::unique_lock<std::mutex>& lock)
+void CDSGraph::PlayStep(std::unique_lock<std::mutex>& lock)
 {
     const std::shared_ptr<CVideoEngine> pEngine = m_pEngine;
     const unsigned nGeneration = m_nGeneration;
@@ -83,7 +83,7 @@ bool CDSGraph::PlayStep(std::unique_lock<std::mutex>& lock)
     {
         m_bPlaying = false;
         PostEvent(pEngine->HasReadError() ? EC_ERRORABORT : EC_COMPLETE);
-        return false;
+        return;
     }
     lock.unlock();
     const QImage image = DisplayImage(*pEngine, nFrame, CVideoEngine::EKeep::Target);
@@ -92,7 +92,7 @@ bool CDSGraph::PlayStep(std::unique_lock<std::mutex>& lock)
     const auto Interrupted = [this, nGeneration]
     { return m_bQuit || nGeneration != m_nGeneration || !m_bPlaying || m_nSeekTarget >= 0; };
     if (Interrupted())
-        return false;
+        return;
     if (image.isNull())
     {
         // A damaged frame is skipped; a file that cannot be read on ends playback.
@@ -102,16 +102,15 @@ bool CDSGraph::PlayStep(std::unique_lock<std::mutex>& lock)
             m_bPlaying = false;
             PostEvent(EC_ERRORABORT);
         }
-        return false;
+        return;
     }
     const Clock::time_point tShow =
         m_tClockStart + std::chrono::duration_cast<Clock::duration>(
                             std::chrono::duration<double>((nFrame - m_nClockFrame) / dFps));
     if (m_cvWake.wait_until(lock, tShow, Interrupted))
-        return false;
+        return;
     m_nPosFrame = nFrame;
     PostFrame(image, nFrame);
-    return true;
 }
 
 void CDSGraph::PostFrame(const QImage& image, int nFrame)

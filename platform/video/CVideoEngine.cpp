@@ -195,26 +195,24 @@ bool CVideoEngine::OpenFile(const QString& strPath, QString* pstrError)
                   std::strcmp(pszName, "mpegvideo") == 0 || std::strcmp(pszName, "m4v") == 0 ||
                   std::strcmp(pszName, "h264") == 0 || std::strcmp(pszName, "hevc") == 0;
 
-    if (!BuildIndex() || !FitDecoderToRun(0) || m_Index.GetFrameCount() == 0 || m_nWidth <= 0 ||
-        m_nHeight <= 0)
+    BuildIndex();
+    if (!FitDecoderToRun(0) || m_Index.GetFrameCount() == 0 || m_nWidth <= 0 || m_nHeight <= 0)
         m_nVideoStreams = 0;
     return true;
 }
 
-bool CVideoEngine::BuildIndex()
+void CVideoEngine::BuildIndex()
 {
     DiscardOtherStreams();
     const AVCodecID eCodec = m_pFormat->streams[m_nStream]->codecpar->codec_id;
     const bool bMpegVideo = eCodec == AV_CODEC_ID_MPEG1VIDEO || eCodec == AV_CODEC_ID_MPEG2VIDEO;
-    int nRet = 0;
-    while ((nRet = av_read_frame(m_pFormat, m_pPacket)) >= 0)
+    while (av_read_frame(m_pFormat, m_pPacket) >= 0)
     {
         if (m_pPacket->stream_index == m_nStream && m_pPacket->size > 0)
             m_Index.AddPacket(m_pPacket, bMpegVideo);
         av_packet_unref(m_pPacket);
     }
     m_Index.Finish();
-    return true;
 }
 
 bool CVideoEngine::OpenDecoder(int nThreads)

@@ -77,7 +77,7 @@ private:
     CVideoEngine() = default;
     bool OpenFile(const QString& strPath, QString* pstrError);
     bool OpenDemuxer(QString* pstrError);
-    bool BuildIndex();
+    void BuildIndex();
     // (Re)opens the decoder with nThreads frame threads; the decoder then needs a seek.
     bool OpenDecoder(int nThreads);
     // Makes sure the decoder exists and has threads for a run of nRunFrames frames.
