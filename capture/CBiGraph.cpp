@@ -113,9 +113,9 @@ void CBiGraph::BufferCB(const SFrame& frame)
     std::lock_guard lock(m_mxCallBack);
     if (!m_pfnCallBack)
         return;
-    const int nLength = static_cast<int>(frame.lstData.size());
-    m_pfnCallBack(m_nDevice, frame.lstData.data(), frame.nWidth, frame.nHeight,
-                  nLength / frame.nWidth / frame.nHeight * 8, m_pCallBackUser);
+    // Frames are always converted to BGR24.
+    m_pfnCallBack(m_nDevice, frame.lstData.data(), frame.nWidth, frame.nHeight, 24,
+                  m_pCallBackUser);
 }
 
 void CBiGraph::SetCallBack(ChanCallBack pfn, void* pUser)

@@ -24,7 +24,7 @@ TEST_F(WindowTest, VideoFillsTheHostAgainOnEveryCall)
     pCap->SetChanWindow(nChan, &host);
     EXPECT_EQ(pVideo->geometry(), host.contentsRect());
 
-    // A null host forgets the owner and leaves the video where it is.
+    // A null host changes nothing: the video stays where it is.
     EXPECT_EQ(pCap->SetChanWindow(nChan, nullptr), 0);
     EXPECT_EQ(VideoOf(&host), pVideo);
 
