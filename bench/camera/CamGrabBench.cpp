@@ -13,6 +13,7 @@
 #include "CClipObj.h"
 #include "CClipSink.h"
 #include "CGrabStore.h"
+#include "CImage.h"
 #include "CSetObj.h"
 #include "FfmpegRun.h"
 #include "TestCameras.h"
@@ -123,7 +124,6 @@ template <class Pred> void PumpUntil(Pred pred)
 }
 
 const char* const kTypeNames[] = {"BMP", "JPEG", "PNG", "GIF", "TIFF"};
-const char* const kExtensions[] = {"bmp", "jpg", "png", "gif", "tif"};
 
 void BenchGrabs(const QString& strDir)
 {
@@ -211,7 +211,8 @@ void BenchGrabs(const QString& strDir)
                 RunFfmpeg({"-f", "rawvideo", "-pix_fmt", "bgr24", "-s",
                            QStringLiteral("%1x%2").arg(tap.nWidth).arg(tap.nHeight), "-i", strRaw,
                            "-frames:v", "1",
-                           strDir + QStringLiteral("/ffmpeg.") + kExtensions[nType]});
+                           strDir + QStringLiteral("/ffmpeg.") +
+                               ImageTypeExtension(ImageTypeFromCode(nType))});
                 lstFfmpeg.push_back(timer.nsecsElapsed() / 1e6);
             }
             std::printf("%-10s %-5s %8.1f %8.1f %8.1f | %10.1f %10.1f | %12.1f\n",
