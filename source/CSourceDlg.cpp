@@ -295,11 +295,7 @@ void CSourceDlg::OnGraphEvent(QObject* pWindow, int nEventCode, int, int)
     if (!pDlg)
         return;
     pDlg->m_pGraph->Stop();
-    pDlg->m_pAudio->Stop();
-    pDlg->m_nCurFrame = 0;
-    pDlg->m_Slider.setValue(0);
-    pDlg->m_pGraph->SeekTo(0);
-    emit pDlg->StateChanged();
+    pDlg->SeekTo(0); // silences the sound too, as playback has stopped
 }
 
 void CSourceDlg::OnPlaybackEvent()
@@ -360,12 +356,9 @@ void CSourceDlg::SeekTo(quint32 nFrame)
 
 void CSourceDlg::OnSliderScroll()
 {
-    m_nCurFrame = quint32(m_Slider.sliderPosition());
-    m_Timecode.SetTimecodeText(CSysRef::FrameToTCString(m_nCurFrame));
-    m_Slider.setValue(int(m_nCurFrame));
-    m_pGraph->SeekTo(m_nCurFrame);
-    RestartAudio(m_nCurFrame);
-    emit StateChanged();
+    const quint32 nFrame = quint32(m_Slider.sliderPosition());
+    m_Timecode.SetTimecodeText(CSysRef::FrameToTCString(nFrame));
+    SeekTo(nFrame);
 }
 
 void CSourceDlg::ApplyRate()
