@@ -1,7 +1,6 @@
 #include "VideoFixtures.h"
 
 #include <QFile>
-#include <QProcess>
 
 namespace VideoFixtures
 {
@@ -36,16 +35,6 @@ const std::vector<SFormat>& Formats()
           "-output_ts_offset", "3.5"}},
     };
     return vecFormats;
-}
-
-bool RunFfmpeg(const QStringList& lstArgs)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + lstArgs);
-    if (!process.waitForFinished(120000))
-        return false;
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 bool MakePattern(const QString& strPath, const QStringList& lstArgs, int nFrames,

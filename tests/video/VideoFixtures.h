@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FfmpegRun.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -31,8 +33,6 @@ const std::vector<SFormat>& Formats();
 // strPath. True when the file was written.
 bool MakePattern(const QString& strPath, const QStringList& lstArgs, int nFrames = kFrames,
                  const QString& strRate = QString::number(kFps));
-// Runs ffmpeg with exactly these arguments.
-bool RunFfmpeg(const QStringList& lstArgs);
 
 // The index spelled by the picture (any size), or -1 for a picture with no clear pattern.
 int ReadIndex(const QImage& image);
