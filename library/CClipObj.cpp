@@ -2,11 +2,6 @@
 
 #include "CArchive.h"
 
-namespace
-{
-constexpr qint64 kThumbHeaderBytes = 40;
-} // namespace
-
 CClipObj::CClipObj()
     : m_nFrame(0), m_nSourceType(0), m_bSelected(0), m_nOffset(4), m_pThumb(nullptr),
       m_nThumbWidth(0), m_nThumbHeight(0)

@@ -37,6 +37,8 @@ public:
 
     void Serialize(CArchive& ar);
 
+    // The thumbnail block starts with a header area of this many bytes, then the pixels.
+    static constexpr int kThumbHeaderBytes = 40;
     // Replaces the thumbnail block (40-byte header area + w*h*3 bottom-up BGR); takes ownership.
     void SetThumb(quint8* pBlock, int nWidth, int nHeight);
 

@@ -11,8 +11,6 @@
 
 namespace
 {
-constexpr int kThumbHeaderBytes = 40;
-
 constexpr quint32 kClrFace = 0x00C0C0C0;
 constexpr quint32 kClrShadow = 0x00000000;
 constexpr quint32 kClrCaptionSelected = 0x00804040;

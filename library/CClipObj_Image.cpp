@@ -2,11 +2,6 @@
 
 #include <cstring>
 
-namespace
-{
-constexpr size_t kThumbHeaderBytes = 40;
-} // namespace
-
 const CImage& CClipObj::GetImage() const
 {
     if (!m_bImageLoaded)

@@ -108,7 +108,7 @@ bool CGrabStore::MakeThumbnail(const CImage& image, quint8** ppThumb)
     for (int i = 0; i < kThumbHeight; ++i)
     {
         const int y = h - int(i * sy) - 1;
-        quint8* pDst = pBlock + kThumbHeaderBytes + 3 * kThumbWidth * i;
+        quint8* pDst = pBlock + CClipObj::kThumbHeaderBytes + 3 * kThumbWidth * i;
         for (int j = 0; j < kThumbWidth; ++j, pDst += 3)
         {
             const QRgb rgb = image.GetPixel(int(j * sx), y);

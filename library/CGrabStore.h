@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CClipObj.h"
 #include "CImage.h"
 
 #include <QString>
@@ -7,7 +8,6 @@
 
 #include <functional>
 
-class CClipObj;
 class CClipSink;
 class CSetObj;
 class CVideoFrameSource;
@@ -36,9 +36,8 @@ class CGrabStore
 public:
     static constexpr int kThumbWidth = 80;
     static constexpr int kThumbHeight = 60;
-    static constexpr int kThumbHeaderBytes = 40;
     // 40 + 80 * 60 * 3.
-    static constexpr int kThumbBytes = kThumbHeaderBytes + kThumbWidth * kThumbHeight * 3;
+    static constexpr int kThumbBytes = CClipObj::kThumbHeaderBytes + kThumbWidth * kThumbHeight * 3;
 
     // Where a grab is written: the options at the moment of the grab. g_SetObj belongs to the
     // user-interface thread, so take this there (when the user asks for the grab) and pass it
