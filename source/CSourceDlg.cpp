@@ -335,10 +335,6 @@ void CSourceDlg::timerEvent(QTimerEvent* pEvent)
         m_nCurFrame = m_pGraph->GetCurFrame();
         m_pAudio->Follow(CSysRef::FrameToSec(double(m_nCurFrame)));
     }
-    else if (m_pAudio->IsRunning())
-    {
-        m_pAudio->Stop(); // playback ended by itself
-    }
     if (quint32(m_Slider.value()) != m_nCurFrame)
         m_Slider.setValue(int(m_nCurFrame));
     m_Timecode.SetTimecodeText(CSysRef::FrameToTCString(m_nCurFrame));
