@@ -151,10 +151,7 @@ void CSourcePane::OnCommand(int nId)
     case ID_SOURCE_GRAB:
         dlg.GrabFrame();
         break;
-    default:
-        return;
     }
-    UpdateCommandUI();
 }
 
 void CSourcePane::AddKey(const QKeySequence& key, int nId)
@@ -237,5 +234,4 @@ void CSourcePane::dropEvent(QDropEvent* pEvent)
     }
     pEvent->acceptProposedAction();
     m_pSourceDlg->OpenChosenFile(strPath);
-    UpdateCommandUI();
 }

@@ -30,7 +30,8 @@ public:
 
     // Toolbar at its natural height across the top, the dialog filling the rest.
     void AdjustLayout();
-    // Evaluates the enable rule of every command (on each player tick and after each command).
+    // Evaluates the enable rule of every command; called whenever the player's state changes
+    // (each tick, each operation that moves, plays or opens).
     void UpdateCommandUI();
 
     // The command handlers.
