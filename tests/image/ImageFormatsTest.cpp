@@ -1,4 +1,5 @@
 #include "CImage.h"
+#include "FfmpegRun.h"
 #include "ImageTestSupport.h"
 
 #include <QDir>

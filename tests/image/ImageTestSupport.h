@@ -1,11 +1,8 @@
 #pragma once
 
-#include "FfmpegRun.h"
-
 #include <QGuiApplication>
 #include <QImage>
 #include <QString>
-#include <QStringList>
 
 // One QGuiApplication for the whole test program (gtest_main provides main()); call it on the
 // main thread before anything needs the application.
