@@ -31,7 +31,6 @@ public:
     bool IsOK() const { return m_strError.isEmpty(); }
     // "at byte N: what was wrong"; empty while IsOK().
     QString GetError() const;
-    qint64 GetErrorOffset() const { return m_nErrorOffset; }
     qint64 GetPosition() const { return m_nPos; }
     qint64 BytesLeft() const { return m_nSize - m_nPos; }
 
@@ -48,7 +47,7 @@ public:
     bool ReadBytes(void* pData, qint64 nBytes);
 
     // True when nCount records of at least nMinBytes each can still be in the stream;
-    // otherwise fails the archive, naming strWhat. A count below 1 always fits.
+    // otherwise fails the archive, naming pszWhat. A count below 1 always fits.
     bool CanHold(qint64 nCount, qint64 nMinBytes, const char* pszWhat);
     // Nesting guard for recursive records, storing and loading: false (and failed) past
     // kMaxDepth levels, so a damaged file cannot exhaust the stack and no file is written that
