@@ -6,6 +6,7 @@
 // turn, medians and the median ratio; pictavo-grab is looked for beside this program.
 #include "CImage.h"
 #include "CVideoEngine.h"
+#include "FfmpegRun.h"
 
 extern "C"
 {
@@ -146,29 +147,9 @@ int main(int argc, char** argv)
     if (!QFileInfo::exists(strVideo))
     {
         std::printf("making %s (1000 frames, 1920x1080, groups of 250)...\n", qPrintable(strVideo));
-        if (!Run("ffmpeg", {"-hide_banner",
-                            "-loglevel",
-                            "error",
-                            "-y",
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "testsrc2=s=1920x1080:r=25",
-                            "-frames:v",
-                            "1000",
-                            "-c:v",
-                            "libx264",
-                            "-preset",
-                            "fast",
-                            "-pix_fmt",
-                            "yuv420p",
-                            "-g",
-                            "250",
-                            "-keyint_min",
-                            "250",
-                            "-sc_threshold",
-                            "0",
-                            strVideo}))
+        if (!RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25", "-frames:v", "1000",
+                        "-c:v", "libx264", "-preset", "fast", "-pix_fmt", "yuv420p", "-g", "250",
+                        "-keyint_min", "250", "-sc_threshold", "0", strVideo}))
         {
             std::fprintf(stderr, "ffmpeg could not make the file\n");
             return 1;
