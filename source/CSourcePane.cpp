@@ -24,7 +24,7 @@ CSourcePane::CSourcePane(const QString& strTitle, QWidget* pParent)
     m_pClient->setFocusProxy(m_pSourceDlg);
     setFocusProxy(m_pSourceDlg);
 
-    for (const int nId : CSourcePaneToolBar::GetCommandIds())
+    for (const int nId : m_pToolBar->GetCommandIds())
         connect(m_pToolBar->GetAction(nId), &QAction::triggered, this,
                 [this, nId] { OnCommand(nId); });
     connect(m_pSourceDlg, &CSourceDlg::StateChanged, this, &CSourcePane::UpdateCommandUI);
@@ -72,7 +72,7 @@ void CSourcePane::AdjustLayout()
 
 void CSourcePane::UpdateCommandUI()
 {
-    for (const int nId : CSourcePaneToolBar::GetCommandIds())
+    for (const int nId : m_pToolBar->GetCommandIds())
         m_pToolBar->GetAction(nId)->setEnabled(IsCommandEnabled(nId));
 }
 

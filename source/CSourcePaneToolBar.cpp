@@ -29,8 +29,6 @@ constexpr SPaneButton kButtons[] = {
      ":/source/icons/pictavo-rate-down.svg", EPaneButton::Push, EPaneAfter::Separator},
     {ID_SOURCE_GRAB, "Grab Image", "Grab Image", "camera-photo", ":/source/icons/camera-photo.svg"},
 };
-
-constexpr auto kCommandIds = PaneCommandIds(kButtons);
 } // namespace
 
 static void InitSourceResources()
@@ -43,9 +41,4 @@ CSourcePaneToolBar::CSourcePaneToolBar(QWidget* pParent)
 {
     InitSourceResources();
     AddButtons(kButtons);
-}
-
-std::span<const int> CSourcePaneToolBar::GetCommandIds()
-{
-    return kCommandIds;
 }

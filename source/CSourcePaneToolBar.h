@@ -2,8 +2,6 @@
 
 #include "CPaneToolBar.h"
 
-#include <span>
-
 // Command ids of the source pane's toolbar (toolbar resource 317).
 enum ESourceCommand : int
 {
@@ -31,7 +29,4 @@ class CSourcePaneToolBar : public CPaneToolBar
 
 public:
     explicit CSourcePaneToolBar(QWidget* pParent = nullptr);
-
-    // In button order; the same as a bar's GetCommandIds, for callers without a bar.
-    static std::span<const int> GetCommandIds();
 };

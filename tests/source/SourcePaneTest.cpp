@@ -42,7 +42,7 @@ protected:
     {
         m_pPane->UpdateCommandUI();
         std::vector<int> lst;
-        for (const int nId : CSourcePaneToolBar::GetCommandIds())
+        for (const int nId : m_pPane->GetToolBar()->GetCommandIds())
             if (Action(nId)->isEnabled())
                 lst.push_back(nId);
         std::sort(lst.begin(), lst.end());
