@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace
 {
 constexpr int kTimerPeriodMs = 40;
