@@ -3,7 +3,6 @@
 #include "CImage.h"
 #include "CObject.h"
 
-#include <QFont>
 #include <QString>
 #include <QtGlobal>
 
