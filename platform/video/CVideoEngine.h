@@ -89,8 +89,8 @@ private:
     bool PositionDemuxer(int nKeyPacket, int nAttempt);
     bool SyncToPacket(int nKeyPacket, int nFirstExpected);
     bool Matches(const AVPacket* pPacket, int nIndexPacket) const;
-    // Reads the next packet of the video stream; other streams are dropped here (the place to
-    // route audio packets when the player gets sound). False at the end or on a read error.
+    // Reads the next packet of the video stream; other streams are dropped here (the player's
+    // sound has a reader of its own). False at the end or on a read error.
     bool ReadVideoPacket(AVPacket* pPacket);
     void ResetDecoder();
     bool DiscardOtherStreams();
