@@ -105,7 +105,7 @@ size_t SplitPoint(const CFrameIndex& index, const std::vector<quint32>& vecFrame
     for (size_t i = 0; i < vecFrames.size(); ++i)
     {
         const int nFrame = int(vecFrames[i]);
-        const int nKeyFrame = index.GetPacket(index.KeyPacketFor(nFrame)).nFrame;
+        const int nKeyFrame = index.GetPacket(index.KeyPacketFor(nFrame)).nSyncFrame;
         if (nKeyFrame != nGroupKey)
         {
             vecGroupStart.push_back(i);

@@ -203,12 +203,14 @@ bool CVideoEngine::OpenFile(const QString& strPath, QString* pstrError)
 void CVideoEngine::BuildIndex()
 {
     DiscardOtherStreams();
-    const AVCodecID eCodec = m_pFormat->streams[m_nStream]->codecpar->codec_id;
-    const bool bMpegVideo = eCodec == AV_CODEC_ID_MPEG1VIDEO || eCodec == AV_CODEC_ID_MPEG2VIDEO;
+    CPictureOrder order(m_pFormat->streams[m_nStream]->codecpar);
+    m_Index.SetTypeRule(!order.UsesPictureTypes() ? CFrameIndex::ETypeRule::Never
+                        : order.IsMpeg4()         ? CFrameIndex::ETypeRule::WhenStampsFail
+                                                  : CFrameIndex::ETypeRule::Always);
     while (av_read_frame(m_pFormat, m_pPacket) >= 0)
     {
         if (m_pPacket->stream_index == m_nStream && m_pPacket->size > 0)
-            m_Index.AddPacket(m_pPacket, bMpegVideo);
+            m_Index.AddPacket(m_pPacket, order.Read(m_pPacket));
         av_packet_unref(m_pPacket);
     }
     m_Index.Finish();

@@ -119,7 +119,7 @@ bool CVideoEngine::SeekToPacket(int nKeyPacket)
     }
     m_nNextPacket = nKeyPacket;
     m_nSyncPacket = nKeyPacket;
-    m_nSyncFrame = m_Index.GetPacket(nKeyPacket).nFrame;
+    m_nSyncFrame = m_Index.GetPacket(nKeyPacket).nSyncFrame;
     return true;
 }
 
@@ -142,7 +142,7 @@ AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep)
                            nFrame >= m_nSyncFrame && nFramePacket >= m_nSyncPacket &&
                            nKeyPacket <= m_nNextPacket &&
                            !(nFramePacket < m_nNextPacket && m_setSkipped.count(nFrame));
-    if (!bContinue && !(FitDecoderToRun(nFrame - m_Index.GetPacket(nKeyPacket).nFrame) &&
+    if (!bContinue && !(FitDecoderToRun(nFrame - m_Index.GetPacket(nKeyPacket).nSyncFrame) &&
                         SeekToPacket(nKeyPacket)))
         return nullptr;
 
