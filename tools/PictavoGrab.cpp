@@ -62,15 +62,18 @@ bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, con
     bool bOk = true;
     for (quint32 nFrame : vecFrames)
     {
-        AVFrame* pFrame = engine.GetFrame(int(nFrame), CVideoEngine::EKeep::Target);
+        QString strReason;
+        AVFrame* pFrame = engine.GetFrame(int(nFrame), CVideoEngine::EKeep::Target, &strReason);
         CImage image(CVideoEngine::ToImage(pFrame, engine.GetWidth(), engine.GetHeight(),
                                            QImage::Format_RGB888));
+        if (pFrame && image.IsNull())
+            strReason = QString("frame %1 cannot be converted to an image").arg(nFrame);
         av_frame_free(&pFrame);
         if (futSave.valid() && !futSave.get())
             bOk = false;
         if (image.IsNull())
         {
-            Fail(QString("frame %1 of %2 cannot be decoded").arg(nFrame).arg(job.strVideo));
+            Fail(QString("%1: %2").arg(job.strVideo, strReason));
             bOk = false;
             continue;
         }

@@ -80,9 +80,16 @@ bool CFrameIndex::RankByPictureTypes()
 
 namespace
 {
+enum class EBadKeys
+{
+    Fail,   // a missing or repeated key means the keys are not an order
+    Ignore, // such a packet (a cut or damaged one) yields no frame
+};
+
 // Ranks the packets that yield a picture by key, in decode order among equal keys. False when
-// a key is missing or repeated.
-template <typename Packets, typename Key> bool RankByKey(Packets& vecPackets, Key key)
+// the keys give no order.
+template <typename Packets, typename Key>
+bool RankByKey(Packets& vecPackets, Key key, EBadKeys eBad)
 {
     std::vector<std::pair<int64_t, int>> vecKeys;
     std::unordered_set<int64_t> setSeen;
@@ -92,24 +99,34 @@ template <typename Packets, typename Key> bool RankByKey(Packets& vecPackets, Ke
             continue;
         const int64_t nKey = key(vecPackets[i]);
         if (nKey == kNoTs || !setSeen.insert(nKey).second)
-            return false;
+        {
+            if (eBad == EBadKeys::Fail)
+                return false;
+            continue;
+        }
         vecKeys.emplace_back(nKey, int(i));
     }
     std::sort(vecKeys.begin(), vecKeys.end());
     for (size_t i = 0; i < vecKeys.size(); ++i)
         vecPackets[size_t(vecKeys[i].second)].nRank = int(i);
-    return true;
+    return !vecKeys.empty();
 }
 } // namespace
 
 bool CFrameIndex::RankByStamps()
 {
-    return RankByKey(m_vecPackets, [](const SPacket& p) { return p.nPts; });
+    // Containers repeat stamps (Matroska rounds them to milliseconds, AVI has none for
+    // B-frames): then the stamps are no order at all.
+    return RankByKey(
+        m_vecPackets, [](const SPacket& p) { return p.nPts; }, EBadKeys::Fail);
 }
 
 bool CFrameIndex::RankByOrderCount()
 {
-    return RankByKey(m_vecPackets, [](const SPacket& p) { return p.picture.nOrder; });
+    // Two pictures of one period never share an order count in a sound stream: the second is
+    // a damaged packet, such as the last one of a cut file.
+    return RankByKey(
+        m_vecPackets, [](const SPacket& p) { return p.picture.nOrder; }, EBadKeys::Ignore);
 }
 
 void CFrameIndex::AssignRanks()
@@ -168,8 +185,9 @@ void CFrameIndex::Finish()
     {
         SPacket& packet = m_vecPackets[i];
         packet.nFrame = -1;
-        if (int(i) >= nFirstKey && packet.nRank >= nFirstRank && !packet.bCorrupt &&
-            !packet.bDiscard)
+        // A packet the demuxer found cut short is still given to the decoder, which judges the
+        // picture (the engine refuses damaged ones); it only is no place to start from.
+        if (int(i) >= nFirstKey && packet.nRank >= nFirstRank && !packet.bDiscard)
             vecShown.emplace_back(packet.nRank, int(i));
     }
     std::sort(vecShown.begin(), vecShown.end());

@@ -27,7 +27,7 @@ public:
         int nSize = 0;
         quint32 nHash = 0;     // of the packet's bytes, to recognise it again after a seek
         bool bKey = false;     // decoding can start here
-        bool bCorrupt = false; // cut short as the demuxer read it: not a frame
+        bool bCorrupt = false; // cut short as the demuxer read it: never a key
         bool bDiscard = false; // decoded but not shown (before an edit list's start)
         CPictureOrder::SPicture picture;
         int nRank = -1;     // place among all pictures decoded, shown or not; -1: yields none

@@ -262,14 +262,23 @@ bool CVideoEngine::HasReadError() const
     return m_bReadError;
 }
 
-AVFrame* CVideoEngine::GetFrame(int nFrame, EKeep eKeep)
+AVFrame* CVideoEngine::GetFrame(int nFrame, EKeep eKeep, QString* pstrReason)
 {
     if (m_nVideoStreams == 0 || nFrame < 0 || nFrame >= GetFrameCount())
+    {
+        if (pstrReason)
+            *pstrReason = QString("frame %1 is not in the file").arg(nFrame);
         return nullptr;
+    }
     std::lock_guard lock(m_mutex);
     if (AVFrame* pCached = m_Cache.Get(nFrame))
         return pCached;
-    return DecodeUntil(nFrame, eKeep);
+    QString strReason;
+    AVFrame* pFrame = DecodeUntil(nFrame, eKeep, &strReason);
+    if (!pFrame && pstrReason)
+        *pstrReason =
+            strReason.isEmpty() ? QString("frame %1 cannot be decoded").arg(nFrame) : strReason;
+    return pFrame;
 }
 
 namespace

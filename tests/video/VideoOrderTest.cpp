@@ -89,25 +89,6 @@ QString CasePath(const SOrderCase& c)
     return g_pDir->filePath(QString("%1.%2").arg(c.pszName, c.pszExt));
 }
 
-// The index each frame of ffmpeg's full decode spells, in its output order.
-std::vector<int> ReferenceIndices(const QString& strPath)
-{
-    const std::optional<QByteArray> baRaw =
-        FfmpegOutput({"-i", strPath, "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt",
-                      "gray", "-vf", "setpts=N/TB", "-"});
-    std::vector<int> vecIndices;
-    if (!baRaw)
-        return vecIndices;
-    const qsizetype nFrameBytes = qsizetype(kWidth) * kHeight;
-    for (qsizetype nAt = 0; nAt + nFrameBytes <= baRaw->size(); nAt += nFrameBytes)
-    {
-        const QImage image(reinterpret_cast<const uchar*>(baRaw->constData() + nAt), kWidth,
-                           kHeight, kWidth, QImage::Format_Grayscale8);
-        vecIndices.push_back(ReadIndex(image));
-    }
-    return vecIndices;
-}
-
 int EngineIndex(CVideoEngine& engine, int nFrame)
 {
     AVFrame* pFrame = engine.GetFrame(nFrame, CVideoEngine::EKeep::Target);
