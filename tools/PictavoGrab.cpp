@@ -217,7 +217,8 @@ int main(int argc, char** argv)
 
     // Frames of more than one group are shared between this engine and one of its own on the
     // same file, which decodes the later groups at the same time.
-    const auto itSplit = vecOrder.begin() + qsizetype(SplitPoint(pEngine->GetIndex(), vecOrder));
+    const size_t nSplit = SplitPoint(pEngine->GetIndex(), vecOrder);
+    const auto itSplit = nSplit == 0 ? vecOrder.end() : vecOrder.begin() + qsizetype(nSplit);
     const std::vector<quint32> vecLater(itSplit, vecOrder.end());
     vecOrder.erase(itSplit, vecOrder.end());
     std::future<bool> futLater;
