@@ -68,7 +68,7 @@ bool HeaderDescribesVideo(const AVFormatContext* pFormat)
 } // namespace
 
 std::shared_ptr<CVideoEngine> CVideoEngine::Open(const QString& strPath, QString* pstrError,
-                                                 EShare eShare)
+                                                 EShare eShare, const SOpenControl* pControl)
 {
     // Damaged input is expected and handled; FFmpeg's own warnings about it are noise here.
     static const bool bQuiet = (av_log_set_level(AV_LOG_FATAL), true);
@@ -83,7 +83,7 @@ std::shared_ptr<CVideoEngine> CVideoEngine::Open(const QString& strPath, QString
     if (eShare == EShare::Private)
     {
         std::shared_ptr<CVideoEngine> pEngine(new CVideoEngine);
-        return pEngine->OpenFile(strPath, pstrError) ? pEngine : nullptr;
+        return pEngine->OpenFile(strPath, pstrError, pControl) ? pEngine : nullptr;
     }
     {
         std::lock_guard lock(g_registryMutex);
@@ -95,7 +95,7 @@ std::shared_ptr<CVideoEngine> CVideoEngine::Open(const QString& strPath, QString
         }
     }
     std::shared_ptr<CVideoEngine> pEngine(new CVideoEngine);
-    if (!pEngine->OpenFile(strPath, pstrError))
+    if (!pEngine->OpenFile(strPath, pstrError, pControl))
         return nullptr;
     std::lock_guard lock(g_registryMutex);
     for (auto it = g_mapEngines.begin(); it != g_mapEngines.end();)
@@ -150,7 +150,8 @@ bool CVideoEngine::OpenDemuxer(QString* pstrError)
     return true;
 }
 
-bool CVideoEngine::OpenFile(const QString& strPath, QString* pstrError)
+bool CVideoEngine::OpenFile(const QString& strPath, QString* pstrError,
+                            const SOpenControl* pControl)
 {
     m_strPath = strPath;
     if (!OpenDemuxer(pstrError))
@@ -194,26 +195,46 @@ bool CVideoEngine::OpenFile(const QString& strPath, QString* pstrError)
                   std::strcmp(pszName, "mpegvideo") == 0 || std::strcmp(pszName, "m4v") == 0 ||
                   std::strcmp(pszName, "h264") == 0 || std::strcmp(pszName, "hevc") == 0;
 
-    BuildIndex();
+    if (!BuildIndex(pControl))
+    {
+        if (pstrError)
+            *pstrError = QStringLiteral("Cancelled");
+        return false;
+    }
     if (!FitDecoderToRun(0) || m_Index.GetFrameCount() == 0 || m_nWidth <= 0 || m_nHeight <= 0)
         m_nVideoStreams = 0;
     return true;
 }
 
-void CVideoEngine::BuildIndex()
+bool CVideoEngine::BuildIndex(const SOpenControl* pControl)
 {
     DiscardOtherStreams();
     CPictureOrder order(m_pFormat->streams[m_nStream]->codecpar);
     m_Index.SetTypeRule(!order.UsesPictureTypes() ? CFrameIndex::ETypeRule::Never
                         : order.IsMpeg4()         ? CFrameIndex::ETypeRule::WhenStampsFail
                                                   : CFrameIndex::ETypeRule::Always);
-    while (av_read_frame(m_pFormat, m_pPacket) >= 0)
+    const int64_t nFileBytes = m_pFormat->pb ? avio_size(m_pFormat->pb) : -1;
+    // Progress goes out about fifty times over the file, not once a packet.
+    const int64_t nReportBytes = std::max<int64_t>(nFileBytes / 50, 1 << 20);
+    int64_t nNextReport = nReportBytes;
+    for (unsigned nPackets = 0; av_read_frame(m_pFormat, m_pPacket) >= 0; ++nPackets)
     {
         if (m_pPacket->stream_index == m_nStream && m_pPacket->size > 0)
             m_Index.AddPacket(m_pPacket, order.Read(m_pPacket));
         av_packet_unref(m_pPacket);
+        if (!pControl || (nPackets & 63) != 0)
+            continue;
+        if (pControl->stop.stop_requested())
+            return false;
+        const int64_t nAt = avio_tell(m_pFormat->pb);
+        if (pControl->fnProgress && nFileBytes > 0 && nAt >= nNextReport)
+        {
+            pControl->fnProgress(std::min(1.0, double(nAt) / double(nFileBytes)));
+            nNextReport = nAt + nReportBytes;
+        }
     }
     m_Index.Finish();
+    return !(pControl && pControl->stop.stop_requested());
 }
 
 bool CVideoEngine::OpenDecoder(int nThreads)

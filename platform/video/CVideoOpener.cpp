@@ -1,0 +1,34 @@
+#include "CVideoOpener.h"
+
+#include "CVideoEngine.h"
+
+CVideoOpener::CVideoOpener(const QString& strPath, SCallbacks callbacks)
+    : m_thread(
+          [this, strPath, callbacks = std::move(callbacks)](std::stop_token stop)
+          {
+              const CVideoEngine::SOpenControl control{callbacks.fnProgress, stop};
+              QString strError;
+              std::shared_ptr<CVideoEngine> pEngine =
+                  CVideoEngine::Open(strPath, &strError, CVideoEngine::EShare::Shared, &control);
+              if (stop.stop_requested())
+                  return;
+              m_pEngine = pEngine;
+              if (callbacks.fnDone)
+                  callbacks.fnDone(std::move(pEngine), strError);
+          })
+{
+}
+
+CVideoOpener::~CVideoOpener()
+{
+    Cancel();
+}
+
+void CVideoOpener::Cancel()
+{
+    if (m_thread.joinable())
+    {
+        m_thread.request_stop();
+        m_thread.join();
+    }
+}
