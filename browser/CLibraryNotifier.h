@@ -19,7 +19,8 @@ public:
     // Creates a sub-folder of pParent named strName, appends it and announces it.
     CNodeObj* AddFolder(CNodeObj* pParent, const QString& strName);
     // Announces the removal (windows leave the subtree), then deletes pFolder with its
-    // subtree and all their image files. No effect on the root.
+    // subtree and their image files (CNodeObj::RemoveChild keeps those used elsewhere).
+    // No effect on the root.
     void RemoveFolder(CNodeObj* pFolder);
     void RenameFolder(CNodeObj* pFolder, const QString& strName);
     // Appends pClip to pFolder's entries; ownership passes to the folder.

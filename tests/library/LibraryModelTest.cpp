@@ -408,3 +408,22 @@ TEST_F(TreeOnDisk, RemoveChildDeletesTheSubtreeAndItsFiles)
     EXPECT_TRUE(Exists("c.png"));
     EXPECT_EQ(m_pRoot->m_lstClips.GetCount(), 1);
 }
+
+// Files an entry outside the deleted subtree still names stay (a sibling's, the root's); a
+// file shared only inside the subtree goes.
+TEST_F(TreeOnDisk, RemoveChildKeepsFilesUsedElsewhere)
+{
+    for (const char* pszFile : {"shared.png", "inside.png"})
+        ASSERT_TRUE(WriteAll(File(pszFile), "image"));
+    AddClip(m_pB, File("shared.png"), "shared in B");
+    AddClip(m_pC, File("shared.png"), "shared in C");
+    AddClip(m_pRoot, File("b.png"), "b in the root");
+    AddClip(m_pA, File("inside.png"), "inside 1");
+    AddClip(m_pB, File("inside.png"), "inside 2");
+    m_pRoot->RemoveChild(m_pA);
+    EXPECT_TRUE(Exists("shared.png"));
+    EXPECT_TRUE(Exists("b.png"));
+    EXPECT_FALSE(Exists("inside.png"));
+    EXPECT_FALSE(Exists("a.png"));
+    EXPECT_EQ(m_pRoot->m_lstNodes.GetCount(), 1);
+}
