@@ -104,11 +104,11 @@ void CMainFrame::resizeEvent(QResizeEvent* pEvent)
 void CMainFrame::closeEvent(QCloseEvent* pEvent)
 {
     SaveWorkspace();
+    // While the event loop still runs and the library windows are open: a grab in progress
+    // is filed into the folder selected in them before the settings file is written at exit.
+    ShutdownCapture();
     // Documents are never modified, so closing a library window never asks anything.
     m_pMDIArea->closeAllSubWindows();
-    // While the event loop still runs: a grab in progress is filed before the settings file
-    // is written at exit.
-    ShutdownCapture();
     pEvent->accept();
 }
 

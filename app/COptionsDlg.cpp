@@ -1,5 +1,6 @@
 #include "COptionsDlg.h"
 
+#include "CLibraryNotifier.h"
 #include "CSetObj.h"
 #include "ColorRef.h"
 
@@ -156,5 +157,6 @@ void COptionsDlg::accept()
     UpdateData(true);
     g_SetObj.m_strImageDir = m_strImagePath;
     g_SetObj.m_nImageType = m_nTypeIndex;
+    CLibraryNotifier::Instance().OptionsChanged();
     QDialog::accept();
 }

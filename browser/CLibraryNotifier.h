@@ -30,6 +30,8 @@ public:
     void ClipsChanged(CNodeObj* pFolder);
     // pSource is the view that changed the selection; it has repainted already.
     void SelectionChanged(CNodeObj* pFolder, const QObject* pSource);
+    // The options of g_SetObj (image folder, type, colour) were changed by the caller.
+    void OptionsChanged();
 
     // True when pFolder is pAncestor or lies in its subtree.
     static bool IsInSubtree(const CNodeObj* pFolder, const CNodeObj* pAncestor);
@@ -41,6 +43,7 @@ signals:
     void folderRenamed(CNodeObj* pFolder);
     void clipsChanged(CNodeObj* pFolder);
     void selectionChanged(CNodeObj* pFolder, const QObject* pSource);
+    void optionsChanged();
 
 private:
     CLibraryNotifier() = default;

@@ -114,6 +114,10 @@ TEST(Archive, NarrowStringsAreReadAndConverted)
         {Hex("00"), ""},
         {Hex("05") + "hello", "hello"},
         {Hex("05") + "Caf\xC3\xA9", QString::fromUtf8("Caf\xC3\xA9")},
+        // Not UTF-8: written under the Windows code page.
+        {Hex("04") + "Caf\xE9", QString::fromUtf8("Caf\xC3\xA9")},
+        {Hex("06") + "\x80\x93x\x94\x81\xFF",
+         QString::fromUtf16(u"\u20AC\u201Cx\u201D\u0081\u00FF")},
         {Hex("FF2C01") + str300.toLatin1(), str300},
         {Hex("FFFFFF05000000") + "abcde", "abcde"},
         // The wide marker followed by the 16-bit length form.
