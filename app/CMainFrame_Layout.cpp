@@ -56,9 +56,9 @@ void CMainFrame::CreateLayoutCommands()
     {
         QAction* pAction = AddCommand(layout.nId, tr(layout.pszText), tr(layout.pszText));
         pAction->setIcon(QIcon(QLatin1String(layout.pszIcon)));
+        // The menu shows the images, the current one pressed in, as the button shows it.
         pAction->setCheckable(true);
-        // The menu shows radio marks; the button shows the image.
-        pAction->setIconVisibleInMenu(false);
+        pAction->setIconVisibleInMenu(true);
         pGroup->addAction(pAction);
         const int nId = layout.nId;
         connect(pAction, &QAction::triggered, this, [this, nId] { OnFormatLayout(nId); });
