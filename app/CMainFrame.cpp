@@ -26,6 +26,7 @@ const char* const KeyAppLook = "ApplicationLook";
 const char* const KeyState = "Workspace/State";
 const char* const KeyGeometry = "Workspace/Geometry";
 const char* const KeyStatusBar = "Workspace/StatusBar";
+const char* const KeyPanes = "Workspace/Panes"; // the panes the saved state knows
 } // namespace
 
 CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent)
@@ -118,6 +119,7 @@ void CMainFrame::SaveWorkspace()
     settings.setValue(QLatin1String(KeyState), saveState());
     settings.setValue(QLatin1String(KeyGeometry), saveGeometry());
     settings.setValue(QLatin1String(KeyStatusBar), !statusBar()->isHidden());
+    settings.setValue(QLatin1String(KeyPanes), PaneNames());
 }
 
 void CMainFrame::RestoreWorkspace()
@@ -125,7 +127,10 @@ void CMainFrame::RestoreWorkspace()
     QSettings settings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo"));
     restoreGeometry(settings.value(QLatin1String(KeyGeometry)).toByteArray());
     if (restoreState(settings.value(QLatin1String(KeyState)).toByteArray()))
+    {
         m_bRowSizesPending = false;
+        FitRestoredPanes(settings.value(QLatin1String(KeyPanes)).toStringList());
+    }
     statusBar()->setVisible(settings.value(QLatin1String(KeyStatusBar), true).toBool());
 }
 
