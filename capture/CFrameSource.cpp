@@ -11,6 +11,8 @@ namespace
 {
 // A camera opened without blocking reports "no frame yet"; poll at this period.
 constexpr auto s_tPollPeriod = std::chrono::milliseconds(4);
+// A camera that sends nothing for this long has stalled; the stream ends with ETIMEDOUT.
+constexpr auto s_tStallLimit = std::chrono::seconds(10);
 } // namespace
 
 CFrameSource::CFrameSource(std::stop_token stop) : m_stop(std::move(stop)) {}
@@ -106,6 +108,7 @@ bool CFrameSource::WaitUntil(std::chrono::steady_clock::time_point tDue)
 
 int CFrameSource::Decode()
 {
+    const auto tStallAt = std::chrono::steady_clock::now() + s_tStallLimit;
     for (;;)
     {
         int nResult = avcodec_receive_frame(m_pCodec, m_pFrame);
@@ -115,6 +118,8 @@ int CFrameSource::Decode()
         nResult = av_read_frame(m_pFormat, m_pPacket);
         if (nResult == AVERROR(EAGAIN))
         {
+            if (std::chrono::steady_clock::now() > tStallAt)
+                return AVERROR(ETIMEDOUT);
             if (!WaitUntil(std::chrono::steady_clock::now() + s_tPollPeriod))
                 return AVERROR_EXIT;
             continue;
