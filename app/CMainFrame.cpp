@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include "CCapBase.h"
+#include "COptionsDlg.h"
 #include "CPictavoApp.h"
 #include "CSystemInfo.h"
 #include "CWaitCursor.h"
@@ -36,6 +37,7 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent)
     theApp.m_nAppLook = QSettings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo"))
                             .value(QLatin1String(KeyAppLook), Cmd::LookOffice2003)
                             .toInt();
+    COptionsDlg::ApplyStoredDeinterlace();
     m_nLayoutCmd = Cmd::LayoutUpLeft;
     const CWaitCursor wait; // listing the devices takes a moment
     m_pCapBase = new CCapBase;
