@@ -1,7 +1,7 @@
 #include "COptionsDlg.h"
 
-#include "CLibraryNotifier.h"
 #include "CDeinterlacer.h"
+#include "CLibraryNotifier.h"
 #include "CSetObj.h"
 #include "ColorRef.h"
 
