@@ -55,7 +55,7 @@ TEST(AudioTest, NoAudioOutputIsHarmless)
     dlg.Stop();
 }
 
-TEST(AudioTest, SoundPlaysAtTheNormalRateOnly)
+TEST(AudioTest, SoundPlaysBetweenHalfAndTwiceTheRate)
 {
     TestApp();
     CSourceDlg dlg;
@@ -70,7 +70,18 @@ TEST(AudioTest, SoundPlaysAtTheNormalRateOnly)
     EXPECT_TRUE(audio.IsRunning());
     // The sound starts where the picture is: frame 50 is at 2 s.
     EXPECT_NEAR(audio.GetPositionSec(), 2.0, 0.3);
+    // Between half and twice the speed the sound goes on, stretched; beyond, it is muted.
     dlg.Rateup();
+    EXPECT_TRUE(audio.IsRunning());
+    for (int i = 0; i < 7; ++i) // 1.1^8 = 2.14
+        dlg.Rateup();
+    EXPECT_FALSE(audio.IsRunning());
+    dlg.Rate();
+    EXPECT_TRUE(audio.IsRunning());
+    for (int i = 0; i < 7; ++i) // 1 / 1.1^7 = 0.51
+        dlg.Ratedown();
+    EXPECT_TRUE(audio.IsRunning());
+    dlg.Ratedown();
     EXPECT_FALSE(audio.IsRunning());
     dlg.Rate();
     EXPECT_TRUE(audio.IsRunning());

@@ -2,6 +2,7 @@
 
 #include "CDSGraph.h"
 #include "CSourceDlg.h"
+#include "CSysRef.h"
 #include "CTimecodectrlctrl.h"
 #include "CVideoWidget.h"
 
@@ -41,6 +42,20 @@ protected:
         ASSERT_FALSE(strPath.isEmpty()) << "fixture video missing";
         m_pDlg->OpenChosenFile(strPath);
         ASSERT_EQ(m_pDlg->GetFileInfo().GetFileName(), strPath);
+    }
+
+    // The player still shows frame nFrame of strPath with everything that goes with it.
+    void ExpectUnchanged(int nFrame, const QString& strPath)
+    {
+        CSourceDlg& dlg = *m_pDlg;
+        EXPECT_EQ(dlg.GetFileInfo().GetFileName(), strPath);
+        EXPECT_TRUE(dlg.IsVideoLoaded());
+        EXPECT_EQ(dlg.GetCurFrame(), quint32(nFrame));
+        EXPECT_EQ(dlg.GetSlider()->value(), nFrame);
+        EXPECT_EQ(dlg.GetTimecode()->GetTimecodeText(), CSysRef::FrameToTCString(quint32(nFrame)));
+        WaitFor([] { return false; }, 100); // a few timer ticks
+        EXPECT_EQ(dlg.GetCurFrame(), quint32(nFrame));
+        EXPECT_EQ(ShownFrame(dlg), nFrame);
     }
 
     // Brings the current frame to nFrame through the slider, as a drag does.
@@ -102,7 +117,7 @@ TEST_F(SourceDlgTest, LoadedVideoLeavesThePictureAreaToTheVideo)
     CSourceDlg& dlg = *m_pDlg;
     const QRect rcPicture = dlg.GetPictureArea()->geometry();
     EXPECT_EQ(dlg.GetEraseRegion(), QRegion(dlg.rect()).subtracted(QRegion(rcPicture)));
-    EXPECT_EQ(dlg.GetSlider()->maximum(), 100);
+    EXPECT_EQ(dlg.GetSlider()->maximum(), 99);
     EXPECT_TRUE(WaitFor([&] { return dlg.GetSlider()->isEnabled(); }));
     ASSERT_TRUE(ShowsFrame(dlg, 0));
     // The video fills the picture area, not more.
@@ -113,9 +128,10 @@ TEST_F(SourceDlgTest, LoadedVideoLeavesThePictureAreaToTheVideo)
 
 TEST_F(SourceDlgTest, BrowseOffersTheVideoTypesAndOpensTheConfirmedFile)
 {
+    const char* pszAll = "*.avi;*.mpg;*.mpeg;*.wmv;*.asf;*.dat;*.vob;*.mp4;*.m4v;*.mkv;*.mov;"
+                         "*.webm;*.ts;*.m2ts;*.mts;*.3gp;*.flv;*.ogv;*.divx;*.rm;*.rmvb";
     const QList<SVideoFileFilter> lstExpected = {
-        {"All Supported Types (*.avi;*.mpg;*.mpeg;*.wmv;*.asf;*.dat;*.vob)",
-         "*.avi;*.mpg;*.mpeg;*.wmv;*.asf;*.dat;*.vob"},
+        {QStringLiteral("All Supported Types (%1)").arg(QLatin1String(pszAll)), pszAll},
         {"AVI files(*.avi)", "*.avi"},
         {"MPEG files(*.mpg;*.mpeg)", "*.mpg;*.mpeg"},
         {"MVV files(*.wmv)", "*.wmv"},
@@ -125,6 +141,9 @@ TEST_F(SourceDlgTest, BrowseOffersTheVideoTypesAndOpensTheConfirmedFile)
         {"DivX files(*.divx)", "*.divx"},
         {"Real Media files(*.rm;*.rmvb)", "*.rm;*.rmvb"},
         {"QuickTime files(*.mov)", "*.mov"},
+        {"MP4 files(*.mp4;*.m4v;*.3gp)", "*.mp4;*.m4v;*.3gp"},
+        {"Matroska/WebM files(*.mkv;*.webm)", "*.mkv;*.webm"},
+        {"Transport Stream files(*.ts;*.m2ts;*.mts)", "*.ts;*.m2ts;*.mts"},
         {"All Files (*.*)", "*.*"},
     };
     CSourceDlg& dlg = *m_pDlg;
@@ -150,12 +169,13 @@ TEST_F(SourceDlgTest, BrowseOffersTheVideoTypesAndOpensTheConfirmedFile)
     EXPECT_FALSE(dlg.IsVideoLoaded());
     // What Qt's own dialog is given: each pattern on its own, or no file would match.
     const QStringList lstQt = CSourceDlg::FileDialogFilters(lstFilters);
-    ASSERT_EQ(lstQt.size(), 11);
+    ASSERT_EQ(lstQt.size(), 14);
     EXPECT_EQ(lstQt[0],
-              QStringLiteral("All Supported Types (*.avi *.mpg *.mpeg *.wmv *.asf *.dat *.vob)"));
+              QStringLiteral("All Supported Types (%1)")
+                  .arg(QString::fromLatin1(pszAll).replace(QLatin1Char(';'), QLatin1Char(' '))));
     EXPECT_EQ(lstQt[1], QStringLiteral("AVI files(*.avi)"));
     EXPECT_EQ(lstQt[8], QStringLiteral("Real Media files(*.rm *.rmvb)"));
-    EXPECT_EQ(lstQt[10], QStringLiteral("All Files (*.*)"));
+    EXPECT_EQ(lstQt[13], QStringLiteral("All Files (*.*)"));
 
     strAnswer = Clip100();
     dlg.BrowseVideo();
@@ -167,15 +187,18 @@ TEST_F(SourceDlgTest, BrowseOffersTheVideoTypesAndOpensTheConfirmedFile)
     EXPECT_EQ(dlg.GetCurFrame(), 40u);
     EXPECT_EQ(dlg.GetFileInfo().GetFileName(), Clip100());
 
-    // A file that cannot be opened: frame 0, the old video stays with its range and picture.
+    // A file that cannot be opened changes nothing; the status bar says why.
     ASSERT_TRUE(ShowsFrame(dlg, 40));
+    QStringList lstMessages;
+    QObject::connect(&dlg, &CSourceDlg::StatusMessage, &dlg,
+                     [&](const QString& strText) { lstMessages.append(strText); });
     strAnswer = TextFile();
     dlg.BrowseVideo();
-    EXPECT_EQ(dlg.GetCurFrame(), 0u);
-    EXPECT_EQ(dlg.GetFileInfo().GetFileName(), Clip100());
-    EXPECT_EQ(dlg.GetSlider()->maximum(), 100);
-    EXPECT_TRUE(dlg.IsVideoLoaded());
-    EXPECT_EQ(ShownFrame(dlg), 40);
+    ExpectUnchanged(40, Clip100());
+    ASSERT_EQ(lstMessages.size(), 1);
+    EXPECT_EQ(
+        lstMessages[0],
+        QStringLiteral("Cannot open %1: Invalid data found when processing input").arg(TextFile()));
 }
 
 TEST_F(SourceDlgTest, TransportLandsWhereTheTableSays)
@@ -187,7 +210,7 @@ TEST_F(SourceDlgTest, TransportLandsWhereTheTableSays)
         quint32 nFrom;
         quint32 nTo;
     };
-    // N = 100; one second is 25 frames.
+    // N = 100, so the last frame is 99; one second is 25 frames.
     const SCase cases[] = {
         {"Head", &CSourceDlg::Head, 57, 0},
         {"PreviousSecond", &CSourceDlg::PreviousSecond, 60, 35},
@@ -197,14 +220,14 @@ TEST_F(SourceDlgTest, TransportLandsWhereTheTableSays)
         {"PreviousFrame", &CSourceDlg::PreviousFrame, 50, 49},
         {"PreviousFrame", &CSourceDlg::PreviousFrame, 0, 0},
         {"NextFrame", &CSourceDlg::NextFrame, 50, 51},
-        {"NextFrame", &CSourceDlg::NextFrame, 99, 100},
-        {"NextFrame", &CSourceDlg::NextFrame, 100, 100},
+        {"NextFrame", &CSourceDlg::NextFrame, 98, 99},
+        {"NextFrame", &CSourceDlg::NextFrame, 99, 99},
         {"NextSecond", &CSourceDlg::NextSecond, 10, 35},
+        {"NextSecond", &CSourceDlg::NextSecond, 73, 98},
         {"NextSecond", &CSourceDlg::NextSecond, 74, 99},
-        {"NextSecond", &CSourceDlg::NextSecond, 75, 100},
-        {"NextSecond", &CSourceDlg::NextSecond, 90, 100},
-        {"NextSecond", &CSourceDlg::NextSecond, 100, 100},
-        {"Tail", &CSourceDlg::Tail, 3, 100},
+        {"NextSecond", &CSourceDlg::NextSecond, 90, 99},
+        {"NextSecond", &CSourceDlg::NextSecond, 99, 99},
+        {"Tail", &CSourceDlg::Tail, 3, 99},
     };
     Open(Clip100());
     CSourceDlg& dlg = *m_pDlg;
@@ -215,7 +238,7 @@ TEST_F(SourceDlgTest, TransportLandsWhereTheTableSays)
         EXPECT_EQ(dlg.GetCurFrame(), c.nTo) << c.pszOp << " from " << c.nFrom;
         EXPECT_EQ(dlg.GetSlider()->value(), int(c.nTo)) << c.pszOp << " from " << c.nFrom;
     }
-    // The picture follows: frame 100 does not exist, so the last frame is shown there.
+    // The picture follows.
     SlideTo(42);
     dlg.NextFrame();
     EXPECT_TRUE(ShowsFrame(dlg, 43));
@@ -224,16 +247,16 @@ TEST_F(SourceDlgTest, TransportLandsWhereTheTableSays)
     dlg.Tail();
     EXPECT_TRUE(ShowsFrame(dlg, 99));
     EXPECT_TRUE(WaitFor(
-        [&] { return dlg.GetTimecode()->GetTimecodeText() == QStringLiteral("00:00:04:00"); }));
+        [&] { return dlg.GetTimecode()->GetTimecodeText() == QStringLiteral("00:00:03:24"); }));
 }
 
 TEST_F(SourceDlgTest, NextSecondInAFileShorterThanASecondLandsOnTheEnd)
 {
     Open(Clip10());
     CSourceDlg& dlg = *m_pDlg;
-    ASSERT_EQ(dlg.GetSlider()->maximum(), 10);
+    ASSERT_EQ(dlg.GetSlider()->maximum(), 9);
     dlg.NextSecond();
-    EXPECT_EQ(dlg.GetCurFrame(), 10u);
+    EXPECT_EQ(dlg.GetCurFrame(), 9u);
     dlg.PreviousSecond();
     EXPECT_EQ(dlg.GetCurFrame(), 0u);
 }
@@ -359,7 +382,7 @@ TEST_F(SourceDlgTest, GoToClipSeeksInTheOpenFileAndReopensAnotherPath)
     clip.m_nFrame = 30;
     dlg.GoToClip(&clip);
     EXPECT_EQ(dlg.GetFileInfo().GetFileName(), strUpper);
-    EXPECT_EQ(dlg.GetSlider()->maximum(), 60);
+    EXPECT_EQ(dlg.GetSlider()->maximum(), 59);
     EXPECT_EQ(dlg.GetCurFrame(), 30u);
     EXPECT_EQ(dlg.GetSlider()->value(), 30);
     EXPECT_TRUE(ShowsFrame(dlg, 30));
