@@ -5,7 +5,9 @@
 // Chooses which frame timed playback decodes next so that the picture keeps real time: the
 // next frame while the decoder keeps up, else the nearest later frame that can still be
 // decoded before it is due (the frames in between are dropped: non-reference pictures are not
-// even decoded, and a frame past the next key frame starts from that key frame). Costs are
+// even decoded, and a frame past the next key frame starts from that key frame). When no
+// later frame can be had in time, the next one is shown late; that lag ends at the next key
+// frame reached in time, so it never grows past a group of pictures. Costs are
 // learnt from the decodes themselves. Plain logic, no clock of its own; the graph's decode
 // thread owns it.
 class CPlaybackPacer
@@ -27,12 +29,10 @@ public:
     // Seconds to pay for the target when decoding goes on from nNext; tests read the model.
     double CostSec(int nNext, int nTarget, const KeyFrameOf& fnKeyFrameOf) const;
 
-    // A frame is never chosen to be shown further ahead than this, so a drop leaves no gap
-    // longer than the picture can be frozen unnoticed.
+    // A frame is chosen to be shown no further ahead than this, so a drop leaves no gap longer
+    // than the picture can be frozen unnoticed, unless the decoder is too slow to keep real
+    // time with such gaps.
     static constexpr double kMaxAheadSec = 0.2;
-    // Behind by more than this, the next key frame is taken whatever the gap: the picture
-    // falls no further behind than this.
-    static constexpr double kMaxLateSec = 0.5;
 
 private:
     static bool ContinuesRun(int nNext, int nTarget, const KeyFrameOf& fnKeyFrameOf);

@@ -471,3 +471,125 @@ TEST_F(SourceDlgTest, SeekingWhilePlayingGoesOnFromThere)
     dlg.Pause();
     EXPECT_FALSE(dlg.IsPlaying());
 }
+
+TEST_F(SourceDlgTest, PausedOrStoppedTheCurrentFrameIsThePictureAndTheGrab)
+{
+    const QString strVideo = FixtureVideo(QStringLiteral("holiday.avi"), {.nFrames = 300});
+    ASSERT_FALSE(strVideo.isEmpty());
+    g_SetObj.m_nImageType = 2;
+    g_SetObj.m_strImageDir = g_ExtSysInfo.GetDataPath() + QStringLiteral("pause-grabs");
+    QDir().mkpath(g_SetObj.m_strImageDir);
+    CTestSink sink;
+    CSourceDlg& dlg = *m_pDlg;
+    dlg.SetClipSink(&sink);
+    // The picture area has the video's size, so the picture is the frame unscaled.
+    dlg.resize(160 + 10, 120 + dlg.GetTimecode()->height() + 10 + 5 + dlg.GetSlider()->height());
+    QCoreApplication::processEvents();
+    Open(strVideo);
+    ASSERT_TRUE(ShowsFrame(*m_pDlg, 0));
+    // Pauses and stops at moments that fall before, on and between frames and timer ticks.
+    struct SCase
+    {
+        int nDelayMs;
+        void (CSourceDlg::*pfnLeave)();
+    };
+    const SCase cases[] = {
+        {0, &CSourceDlg::Pause},   {5, &CSourceDlg::Pause},   {17, &CSourceDlg::Stop},
+        {33, &CSourceDlg::Pause},  {41, &CSourceDlg::Pause},  {58, &CSourceDlg::Stop},
+        {79, &CSourceDlg::Pause},  {101, &CSourceDlg::Pause}, {123, &CSourceDlg::Stop},
+        {160, &CSourceDlg::Pause}, {197, &CSourceDlg::Pause}, {250, &CSourceDlg::Stop},
+    };
+    for (const SCase& c : cases)
+    {
+        dlg.Play();
+        WaitFor([] { return false; }, c.nDelayMs);
+        (dlg.*c.pfnLeave)();
+        ASSERT_FALSE(dlg.IsPlaying());
+        const quint32 nFrame = dlg.GetCurFrame();
+        EXPECT_EQ(ShownFrame(dlg), int(nFrame)) << c.nDelayMs << " ms";
+        EXPECT_EQ(dlg.GetSlider()->value(), int(nFrame)) << c.nDelayMs << " ms";
+        EXPECT_EQ(dlg.GetTimecode()->GetTimecodeText(), CSysRef::FrameToTCString(nFrame));
+        dlg.GrabFrame();
+        ASSERT_FALSE(sink.m_lstClips.empty());
+        const CClipObj& clip = *sink.m_lstClips.back();
+        EXPECT_EQ(clip.m_nFrame, nFrame) << c.nDelayMs << " ms";
+        EXPECT_EQ(clip.m_strName, QStringLiteral("holiday_%1").arg(nFrame));
+        const QImage saved = QImage(clip.m_strPath).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(ReadFrameIndex(saved), int(nFrame)) << c.nDelayMs << " ms";
+        const QImage shown =
+            dlg.GetGraph()->GetVideoWidget()->GetFrame().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, saved) << c.nDelayMs << " ms";
+        // Nothing decoded before the pause turns up afterwards; the next step starts here.
+        WaitFor([] { return false; }, 90);
+        EXPECT_EQ(dlg.GetCurFrame(), nFrame) << c.nDelayMs << " ms";
+        EXPECT_EQ(ShownFrame(dlg), int(nFrame)) << c.nDelayMs << " ms";
+        dlg.NextFrame();
+        EXPECT_TRUE(ShowsFrame(dlg, int(nFrame) + 1)) << c.nDelayMs << " ms";
+        EXPECT_EQ(dlg.GetCurFrame(), nFrame + 1);
+    }
+    EXPECT_GT(dlg.GetCurFrame(), 20u); // playback went on from each pause
+}
+
+TEST_F(SourceDlgTest, AFailedOpenOrAMissingEntryVideoChangesNothing)
+{
+    Open(Clip100());
+    CSourceDlg& dlg = *m_pDlg;
+    SlideTo(37);
+    ASSERT_TRUE(ShowsFrame(dlg, 37));
+    QStringList lstMessages;
+    QObject::connect(&dlg, &CSourceDlg::StatusMessage, &dlg,
+                     [&](const QString& strText) { lstMessages.append(strText); });
+
+    const QString strGone = MediaDir() + QStringLiteral("/deleted-since.avi");
+    QFile::remove(strGone);
+    CClipObj clip;
+    clip.m_strSource = strGone;
+    clip.m_nFrame = 12;
+    dlg.GoToClip(&clip);
+    ExpectUnchanged(37, Clip100());
+    // An audio file: readable media, but nothing to show.
+    const QString strAudio = MediaDir() + QStringLiteral("/only-sound.wav");
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=d=0.5", strAudio}));
+    dlg.OpenChosenFile(strAudio);
+    ExpectUnchanged(37, Clip100());
+    EXPECT_EQ(lstMessages,
+              (QStringList{QStringLiteral("Cannot open %1: No such file").arg(strGone),
+                           QStringLiteral("Cannot open %1: No video stream").arg(strAudio)}));
+
+    // A grab after all that is the frame shown, under its number.
+    CTestSink sink;
+    g_SetObj.m_strImageDir = g_ExtSysInfo.GetDataPath() + QStringLiteral("failed-open-grabs");
+    QDir().mkpath(g_SetObj.m_strImageDir);
+    dlg.SetClipSink(&sink);
+    dlg.GrabFrame();
+    ASSERT_EQ(sink.m_lstClips.size(), 1u);
+    EXPECT_EQ(sink.m_lstClips.front()->m_nFrame, 37u);
+    EXPECT_EQ(ReadFrameIndex(QImage(sink.m_lstClips.front()->m_strPath)), 37);
+}
+
+TEST_F(SourceDlgTest, SecondsFollowTheRoundedFrameRate)
+{
+    struct SCase
+    {
+        const char* pszRate;
+        quint32 nSecond;
+    };
+    for (const SCase& c : {SCase{"50", 50}, SCase{"30000/1001", 30}, SCase{"24", 24}})
+    {
+        const QString strVideo =
+            MediaDir() +
+            QStringLiteral("/rate-%1.mkv").arg(QString::fromLatin1(c.pszRate).replace('/', '_'));
+        if (!QFile::exists(strVideo))
+            ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i",
+                                   QStringLiteral("testsrc2=s=160x120:r=%1:d=5").arg(c.pszRate),
+                                   "-c:v", "mpeg4", "-g", "50", strVideo}));
+        Open(strVideo);
+        CSourceDlg& dlg = *m_pDlg;
+        dlg.NextSecond();
+        EXPECT_EQ(dlg.GetCurFrame(), c.nSecond) << c.pszRate;
+        dlg.NextSecond();
+        dlg.NextFrame();
+        dlg.PreviousSecond();
+        EXPECT_EQ(dlg.GetCurFrame(), c.nSecond + 1) << c.pszRate;
+    }
+}
