@@ -180,7 +180,7 @@ int CBiGraph::ShowSourcePages()
         return 1;
     CVideoControlsDlg dlg(
         lstRows, [&device](quint32 nId, int nValue) { device.SetControl(nId, nValue); },
-        QApplication::activeWindow());
+        [&device] { return device.QueryControls(); }, QApplication::activeWindow());
     CDialogSeam::Run(dlg);
     return 0;
 }
