@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
+#include <QSettings>
 #include <QSlider>
 
 #include <cstdlib>
@@ -82,6 +83,9 @@ protected:
     void SetUp() override
     {
         CamTest::SetUp();
+        // Nothing remembered from an earlier test.
+        QSettings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo"))
+            .remove(QStringLiteral("Lensora"));
         // A still picture: the pattern does not move and carries no text.
         for (const char* pszPath : {CVividNode::kFirst, CVividNode::kSecond})
         {
@@ -231,6 +235,44 @@ TEST_F(VividTest, PropertyDialogFollowsTheAutomaticGainItReleases)
     EXPECT_TRUE(bGainFreeAfter);
     EXPECT_EQ(node.Control("Gain, Automatic"), 0);
     node.SetControl("Gain, Automatic", 1);
+}
+
+TEST_F(VividTest, ChosenFormatAndControlsAreRememberedAndAppliedWhenTheChannelStarts)
+{
+    const CVividNode node(CVividNode::kFirst);
+    const quint32 nBrightness = node.ControlId("Brightness");
+    ASSERT_NE(nBrightness, 0u);
+    {
+        const auto pCap = MakeVividCapBase();
+        CCapBase::SetDialogHook(FormatRowAnswer(QStringLiteral("320 x 180")));
+        EXPECT_EQ(pCap->FormatChan(0), 0);
+        CCapBase::SetDialogHook(
+            [&](QDialog& dlg)
+            {
+                auto* pBox = dlg.findChild<QWidget*>(QStringLiteral("control_%1").arg(nBrightness));
+                if (auto* pSlider = pBox ? pBox->findChild<QSlider*>() : nullptr)
+                    pSlider->setValue(200);
+                return int(QDialog::Rejected);
+            });
+        EXPECT_EQ(pCap->ConfigChan(0), 0);
+        CCapBase::SetDialogHook(nullptr);
+    }
+    // Meanwhile another program set the device back.
+    ASSERT_TRUE(node.SetFormat(V4L2_PIX_FMT_YUYV, 640, 360));
+    ASSERT_TRUE(node.SetControl("Brightness", 128));
+
+    const auto pCap = MakeVividCapBase();
+    SFrames frames;
+    pCap->SetChanCallBack(0, &SFrames::CallBack, &frames);
+    ASSERT_EQ(pCap->PlayChan(0), 0);
+    ASSERT_TRUE(frames.WaitMore(2));
+    pCap->StopChan(0);
+    EXPECT_EQ(frames.nWidth, 320);
+    EXPECT_EQ(frames.nHeight, 180);
+    EXPECT_EQ(node.Control("Brightness"), 200);
+    // The other instance, a camera of the same card, keeps its own format.
+    EXPECT_EQ(CVividNode(CVividNode::kSecond).Format().width, 640u);
+    node.SetControl("Brightness", 128);
 }
 
 // A camera pane on a vivid channel, with the tap in front of its dialog.
