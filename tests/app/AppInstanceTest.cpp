@@ -2,6 +2,7 @@
 // start, and the settings file written by ExitInstance.
 #include "CMainFrame.h"
 #include "CMessageBox.h"
+#include "COptionsDlg.h"
 #include "CPictavoApp.h"
 #include "CSetObj.h"
 #include "CSignalWatcher.h"
@@ -11,6 +12,7 @@
 #include "WaitFor.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -112,4 +114,24 @@ TEST(AppInstanceTest, FailedSaveAtCloseOffersRetryOrKeepRunning)
     CMessageBox::SetChooser(nullptr);
     CSetObj saved;
     EXPECT_TRUE(LoadSettings(strSettings, &saved));
+}
+
+// Options changed with OK reach the file within seconds, before any exit.
+TEST(AppInstanceTest, OptionsAreSavedSoonAfterOk)
+{
+    const QString strSettings = SettingsFilePath();
+    QFile::remove(strSettings);
+    ASSERT_TRUE(theApp.InitInstance({QStringLiteral("pictavo")}));
+    ASSERT_NE(theApp.GetMainWnd(), nullptr);
+    {
+        COptionsDlg dlg(theApp.GetMainWnd());
+        dlg.show();
+        dlg.m_cbImageType->setCurrentIndex(2);
+        dlg.accept();
+    }
+    CSetObj saved;
+    EXPECT_TRUE(
+        WaitFor([&] { return LoadSettings(strSettings, &saved) && saved.m_nImageType == 2; }));
+    theApp.GetMainWnd()->close();
+    EXPECT_EQ(theApp.ExitInstance(0), 0);
 }
