@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include "CCapBase.h"
+#include "COptionsDlg.h"
 #include "CPictavoApp.h"
 #include "CSystemInfo.h"
 #include "CWaitCursor.h"
@@ -36,6 +37,7 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent)
     theApp.m_nAppLook = QSettings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo"))
                             .value(QLatin1String(KeyAppLook), Cmd::LookOffice2003)
                             .toInt();
+    COptionsDlg::ApplyStoredDeinterlace();
     m_nLayoutCmd = Cmd::LayoutUpLeft;
     const CWaitCursor wait; // listing the devices takes a moment
     m_pCapBase = new CCapBase;
@@ -105,11 +107,11 @@ void CMainFrame::resizeEvent(QResizeEvent* pEvent)
 void CMainFrame::closeEvent(QCloseEvent* pEvent)
 {
     SaveWorkspace();
+    // While the event loop still runs and the library windows are open: a grab in progress
+    // is filed into the folder selected in them before the settings file is written at exit.
+    ShutdownCapture();
     // Documents are never modified, so closing a library window never asks anything.
     m_pMDIArea->closeAllSubWindows();
-    // While the event loop still runs: a grab in progress is filed before the settings file
-    // is written at exit.
-    ShutdownCapture();
     pEvent->accept();
 }
 

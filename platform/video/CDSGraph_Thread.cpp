@@ -1,6 +1,7 @@
 // The decode thread of CDSGraph: seeks and timed playback.
 #include "CDSGraph.h"
 
+#include "CDeinterlacer.h"
 #include "CVideoEngine.h"
 
 extern "C"
@@ -14,7 +15,7 @@ namespace
 {
 QImage DisplayImage(CVideoEngine& engine, int nFrame, CVideoEngine::EKeep eKeep)
 {
-    AVFrame* pFrame = engine.GetFrame(nFrame, eKeep);
+    AVFrame* pFrame = CDeinterlacer::GetShownFrame(engine, nFrame, eKeep);
     QImage image;
     if (pFrame)
         image = CVideoEngine::ToImage(pFrame, pFrame->width, pFrame->height, QImage::Format_RGB32);

@@ -342,18 +342,24 @@ TEST_F(BrowserTest, AddFolderExpandsItsParentAndEditsUnkown)
     EXPECT_EQ(pNew->GetName(), QStringLiteral("Unkown"));
 }
 
+// The files of the subtree go, but not one that an entry of a sibling folder also names.
 TEST_F(BrowserTest, DeleteFolderDeletesTheFilesOfItsSubtree)
 {
     CNodeObj* pRoot = g_SetObj.m_pRootNode;
     CNodeObj* pTrips = MakeFolder(pRoot, QStringLiteral("Trips"));
     CNodeObj* pRome = MakeFolder(pTrips, QStringLiteral("Rome"));
-    MakeFolder(pRoot, QStringLiteral("Keep"));
+    CNodeObj* pKeep = MakeFolder(pRoot, QStringLiteral("Keep"));
     FillFolder(pTrips, 2, QStringLiteral("trip"));
     FillFolder(pRome, 2, QStringLiteral("rome"));
+    const QString strShared = MakeFile(QStringLiteral("shared"));
+    pRome->m_lstClips.AddTail(MakeClip(QStringLiteral("shared in Rome"), strShared));
+    pKeep->m_lstClips.AddTail(MakeClip(QStringLiteral("shared in Keep"), strShared));
     QStringList lstFiles;
     for (CNodeObj* pFolder : {pTrips, pRome})
         for (POSITION pos = pFolder->m_lstClips.GetHeadPosition(); pos;)
-            lstFiles << pFolder->m_lstClips.GetNextAs<CClipObj>(pos)->m_strPath;
+            if (const QString strPath = pFolder->m_lstClips.GetNextAs<CClipObj>(pos)->m_strPath;
+                strPath != strShared)
+                lstFiles << strPath;
 
     CTestShell shell;
     CChildFrame* pFrame = shell.Open();
@@ -383,9 +389,73 @@ TEST_F(BrowserTest, DeleteFolderDeletesTheFilesOfItsSubtree)
     EXPECT_EQ(ChildTexts(pTree->GetRootItem()), QStringList({"Keep"}));
     for (const QString& strPath : lstFiles)
         EXPECT_FALSE(QFileInfo::exists(strPath)) << strPath.toStdString();
-    // The next sibling took the selection, and the view shows it.
+    // The next sibling took the selection, and the view shows it with its entry.
     EXPECT_EQ(pTree->currentItem()->text(0), QStringLiteral("Keep"));
     EXPECT_EQ(pFrame->GetView()->GetFolder(), pTree->GetSelectedFolder());
+    EXPECT_TRUE(QFileInfo(strShared).isFile());
+    EXPECT_EQ(pKeep->m_lstClips.GetCount(), 1);
+}
+
+// Both deletes act on what was listed when their box opened. Meanwhile a camera grab is filed
+// (and becomes the selection), or the user's selection moves on.
+TEST_F(BrowserTest, DeletesActOnWhatTheBoxWasOpenedFor)
+{
+    CNodeObj* pRoot = g_SetObj.m_pRootNode;
+    CNodeObj* pTrips = MakeFolder(pRoot, QStringLiteral("Trips"));
+    CNodeObj* pOther = MakeFolder(pRoot, QStringLiteral("Other"));
+    FillFolder(pTrips, 3, QStringLiteral("trip"));
+    FillFolder(pOther, 1, QStringLiteral("other"));
+    CTestShell shell;
+    CChildFrame* pFrame = shell.Open();
+    CNodeTreeView* pTree = pFrame->GetTree();
+    CPictavoView* pView = pFrame->GetView();
+    pTree->setCurrentItem(pTree->FindItem(pTrips));
+    const QString strFirst = pView->GetClip(0)->m_strPath;
+    const QString strSecond = pView->GetClip(1)->m_strPath;
+
+    std::function<void()> fnWhileAsked;
+    CMessagePrompt::SetAnswerer(
+        [&](const QString&, CMessagePrompt::EButtons)
+        {
+            fnWhileAsked();
+            return CMessagePrompt::EAnswer::Yes;
+        });
+
+    // Delete Images of entry 0; a grab arrives, is selected, and entry 1 is selected too.
+    CClipObj* pGrab = MakeClip(QStringLiteral("grab"));
+    pView->SelectItem(0, true);
+    fnWhileAsked = [&]
+    {
+        pFrame->AddClip(pGrab);
+        pView->SelectItem(1, true);
+    };
+    pFrame->OnDeleteImages();
+    ASSERT_EQ(pTrips->m_lstClips.GetCount(), 3);
+    EXPECT_EQ(pView->GetClip(0)->GetName(), QStringLiteral("trip_1"));
+    EXPECT_EQ(pView->GetClip(2), pGrab);
+    EXPECT_FALSE(QFileInfo::exists(strFirst));
+    EXPECT_TRUE(QFileInfo::exists(strSecond));
+    EXPECT_TRUE(QFileInfo::exists(pGrab->m_strPath));
+
+    // Delete Folder of "Trips"; a grab arrives and the user selects "Other" meanwhile.
+    pGrab = MakeClip(QStringLiteral("grab 2"));
+    fnWhileAsked = [&]
+    {
+        pFrame->AddClip(pGrab);
+        pTree->setCurrentItem(pTree->FindItem(pOther));
+    };
+    pFrame->OnDeleteFolder();
+    ASSERT_EQ(pRoot->m_lstNodes.GetCount(), 1);
+    EXPECT_EQ(pRoot->m_lstNodes.GetAtIndex<CNodeObj>(0), pOther);
+    EXPECT_EQ(pOther->m_lstClips.GetCount(), 1);
+    EXPECT_FALSE(QFileInfo::exists(strSecond));
+
+    // The folder went while its box was open (another window): nothing more happens.
+    pTree->setCurrentItem(pTree->FindItem(pOther));
+    fnWhileAsked = [&] { CLibraryNotifier::Instance().RemoveFolder(pOther); };
+    pFrame->OnDeleteFolder();
+    EXPECT_EQ(pRoot->m_lstNodes.GetCount(), 0);
+    EXPECT_EQ(pView->GetFolder(), pRoot);
 }
 
 TEST_F(BrowserTest, ContextMenuOverTheTreeSelectsFirst)
