@@ -1,5 +1,6 @@
 #include "CBiGraph.h"
 
+#include "CDeviceMemory.h"
 #include "CDialogSeam.h"
 #include "CFrameSource.h"
 #include "CV4l2Device.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QObject>
+#include <algorithm>
 #include <pthread.h>
 
 extern "C"
@@ -32,6 +34,8 @@ int CBiGraph::BuildGraph(int nDevice, const SDeviceInfo& dev)
         m_fmt = CFrameSource::s_TestPatternDefault;
     else if (!CV4l2Device::IsCaptureDevice(dev.strPath))
         return AVERROR(ENODEV);
+    else
+        m_fmt = StartFormat();
     m_bBuilt = true;
     return 0;
 }
@@ -43,18 +47,41 @@ int CBiGraph::ReleaseGraph()
     return 0;
 }
 
+SCaptureFormat CBiGraph::StartFormat() const
+{
+    // The format chosen last time, while the device still offers it; else the device's own
+    // current format, not one FFmpeg would pick.
+    if (const auto remembered = CDeviceMemory(m_dev.strIdentity).Format())
+        for (const SFormatRow& row : FormatRows())
+            if (row.fmt == *remembered)
+                return *remembered;
+    return CV4l2Device(m_dev.strPath).CurrentFormat().value_or(SCaptureFormat{});
+}
+
+void CBiGraph::ApplyRememberedControls() const
+{
+    if (m_dev.eKind != SDeviceInfo::EKind::V4l2)
+        return;
+    const CV4l2Device device(m_dev.strPath);
+    // A control the device no longer takes (inactive now, out of range) is left as it is.
+    for (const auto& [nId, nValue] : CDeviceMemory(m_dev.strIdentity).Controls())
+        device.SetControl(nId, nValue);
+}
+
 int CBiGraph::Run()
 {
     if (!m_bBuilt)
         return 0;
     // A stream that ended by itself (device unplugged) is started again.
+    int nResult = 0;
     if (m_eState != EState::Running || m_bStreamEnded)
     {
         EndStreaming();
-        StartStreaming();
+        ApplyRememberedControls();
+        nResult = StartStreaming();
     }
-    m_eState = EState::Running;
-    return 0;
+    m_eState = nResult < 0 ? EState::Stopped : EState::Running;
+    return nResult;
 }
 
 int CBiGraph::Stop()
@@ -72,11 +99,18 @@ int CBiGraph::Pause()
     return 0;
 }
 
-void CBiGraph::StartStreaming()
+int CBiGraph::StartStreaming()
 {
     m_bStreamEnded = false;
-    m_thread = std::jthread([this, dev = m_dev, fmt = m_fmt](std::stop_token stop)
-                            { StreamProc(std::move(stop), dev, fmt); });
+    m_nFault.store(0, std::memory_order_release);
+    std::promise<int> opened;
+    std::future<int> result = opened.get_future();
+    m_thread = std::jthread([this, dev = m_dev, fmt = m_fmt, &opened](std::stop_token stop)
+                            { StreamProc(std::move(stop), dev, fmt, opened); });
+    const int nResult = result.get();
+    if (nResult < 0)
+        EndStreaming();
+    return nResult;
 }
 
 void CBiGraph::EndStreaming()
@@ -87,16 +121,21 @@ void CBiGraph::EndStreaming()
     m_thread.join();
 }
 
-void CBiGraph::StreamProc(std::stop_token stop, SDeviceInfo dev, SCaptureFormat fmt)
+void CBiGraph::StreamProc(std::stop_token stop, SDeviceInfo dev, SCaptureFormat fmt,
+                          std::promise<int>& opened)
 {
     const std::string strName = "lensora-ch" + std::to_string(m_nDevice);
     pthread_setname_np(pthread_self(), strName.substr(0, 15).c_str());
+    int nResult = 0;
     {
         CFrameSource source(stop);
-        if (source.Open(dev, fmt) == 0)
+        nResult = source.Open(dev, fmt);
+        // opened lives on the waiting thread's stack: untouched after this.
+        opened.set_value(nResult);
+        if (nResult == 0)
         {
             SFrame frame;
-            while (source.ReadFrame(frame) == 0)
+            while ((nResult = source.ReadFrame(frame)) == 0)
             {
                 BufferCB(frame);
                 if (m_slot.Publish(frame) && m_bShowing)
@@ -105,6 +144,8 @@ void CBiGraph::StreamProc(std::stop_token stop, SDeviceInfo dev, SCaptureFormat 
             }
         }
     }
+    if (!stop.stop_requested())
+        m_nFault.store(nResult < 0 ? nResult : AVERROR_EOF, std::memory_order_release);
     m_bStreamEnded = true;
 }
 
@@ -159,9 +200,18 @@ int CBiGraph::ShowSourcePages()
     const std::vector<SControlRow> lstRows = device.QueryControls();
     if (lstRows.empty())
         return 1;
+    const CDeviceMemory memory(m_dev.strIdentity);
+    const auto apply = [&](quint32 nId, int nValue)
+    {
+        const auto itRow = std::find_if(lstRows.begin(), lstRows.end(),
+                                        [nId](const SControlRow& row) { return row.nId == nId; });
+        // Buttons act once (vivid's Disconnect among them): they are never replayed.
+        if (device.SetControl(nId, nValue) && itRow != lstRows.end() &&
+            itRow->eKind != SControlRow::EKind::Button)
+            memory.SetControl(nId, nValue);
+    };
     CVideoControlsDlg dlg(
-        lstRows, [&device](quint32 nId, int nValue) { device.SetControl(nId, nValue); },
-        QApplication::activeWindow());
+        lstRows, apply, [&device] { return device.QueryControls(); }, QApplication::activeWindow());
     CDialogSeam::Run(dlg);
     return 0;
 }
@@ -189,18 +239,35 @@ int CBiGraph::ShowFormatPages()
         return AVERROR(ENODEV);
     const EState eState = m_eState;
     EndStreaming();
-    const std::vector<SFormatRow> lstRows = FormatRows();
+    std::vector<SFormatRow> lstRows = FormatRows();
     if (!lstRows.empty())
     {
-        int nCurrent = -1;
-        for (size_t i = 0; i < lstRows.size(); ++i)
-            if (lstRows[i].fmt == m_fmt)
-                nCurrent = static_cast<int>(i);
+        auto itCurrent = std::find_if(lstRows.begin(), lstRows.end(),
+                                      [this](const SFormatRow& row) { return row.fmt == m_fmt; });
+        // A size set from a range, or a rate the list rounds, is still offered as in use.
+        if (itCurrent == lstRows.end() && m_fmt.nWidth > 0)
+            itCurrent = lstRows.insert(
+                lstRows.begin(),
+                {m_fmt, CV4l2Rows::FormatText(QString::fromStdString(m_fmt.strInput), m_fmt.nWidth,
+                                              m_fmt.nHeight, m_fmt.nFps)});
+        const int nCurrent =
+            itCurrent == lstRows.end() ? -1 : static_cast<int>(itCurrent - lstRows.begin());
         CVideoFormatDlg dlg(lstRows, nCurrent, QApplication::activeWindow());
         if (CDialogSeam::Run(dlg) == QDialog::Accepted && dlg.SelectedRow() >= 0)
+        {
             m_fmt = lstRows[static_cast<size_t>(dlg.SelectedRow())].fmt;
+            if (m_dev.eKind == SDeviceInfo::EKind::V4l2)
+                CDeviceMemory(m_dev.strIdentity).SetFormat(m_fmt);
+        }
     }
     if (eState == EState::Running)
-        StartStreaming();
+    {
+        const int nResult = StartStreaming();
+        if (nResult < 0)
+        {
+            m_eState = EState::Stopped;
+            return nResult;
+        }
+    }
     return 0;
 }

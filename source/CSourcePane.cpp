@@ -1,6 +1,7 @@
 #include "CSourcePane.h"
 
 #include "CDSGraph.h"
+#include "CRangeGrab.h"
 #include "CSourceDlg.h"
 #include "CSourcePaneToolBar.h"
 
@@ -8,13 +9,16 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QShortcut>
+#include <QStatusBar>
 
 CSourcePane::CSourcePane(const QString& strTitle, QWidget* pParent)
     : QDockWidget(strTitle, pParent), m_pClient(new QWidget(this)),
-      m_pSourceDlg(new CSourceDlg(m_pClient)), m_pToolBar(new CSourcePaneToolBar(m_pClient))
+      m_pSourceDlg(new CSourceDlg(m_pClient)), m_pToolBar(new CSourcePaneToolBar(m_pClient)),
+      m_pRangeGrab(new CRangeGrab(m_pSourceDlg, this))
 {
     setObjectName(QStringLiteral("SourcePane"));
     setAcceptDrops(true);
@@ -28,6 +32,8 @@ CSourcePane::CSourcePane(const QString& strTitle, QWidget* pParent)
         connect(m_pToolBar->GetAction(nId), &QAction::triggered, this,
                 [this, nId] { OnCommand(nId); });
     connect(m_pSourceDlg, &CSourceDlg::StateChanged, this, &CSourcePane::UpdateCommandUI);
+    connect(m_pRangeGrab, &CRangeGrab::StateChanged, this, &CSourcePane::UpdateCommandUI);
+    connect(m_pSourceDlg, &CSourceDlg::StatusMessage, this, &CSourcePane::ShowStatus);
     connect(this, &QDockWidget::topLevelChanged, this, &CSourcePane::RefitVideo);
     connect(this, &QDockWidget::dockLocationChanged, this, &CSourcePane::RefitVideo);
 
@@ -47,13 +53,16 @@ CSourcePane::CSourcePane(const QString& strTitle, QWidget* pParent)
 
 CSourcePane::~CSourcePane()
 {
-    // The player (and its playback graph) goes before the toolbar.
+    // A range grab ends first (it reads the player), then the player and its playback graph
+    // go before the toolbar.
+    delete m_pRangeGrab;
     delete m_pSourceDlg;
 }
 
 void CSourcePane::SetClipSink(CClipSink* pSink)
 {
     m_pSourceDlg->SetClipSink(pSink);
+    m_pRangeGrab->SetClipSink(pSink);
 }
 
 void CSourcePane::SetBackColor(quint32 clrBack)
@@ -99,6 +108,8 @@ bool CSourcePane::IsCommandEnabled(int nId) const
     case ID_SOURCE_NEXTSEC:
     case ID_SOURCE_TAIL:
         return nCurrent != quint32(dlg.GetSliderMax());
+    case ID_SOURCE_GRABRANGE:
+        return !m_pRangeGrab->IsRunning();
     default:
         return true; // Rate, Rateup, Ratedown, Grab Image
     }
@@ -151,6 +162,9 @@ void CSourcePane::OnCommand(int nId)
     case ID_SOURCE_GRAB:
         dlg.GrabFrame();
         break;
+    case ID_SOURCE_GRABRANGE:
+        m_pRangeGrab->Ask();
+        break;
     }
 }
 
@@ -184,6 +198,19 @@ void CSourcePane::moveEvent(QMoveEvent* pEvent)
 {
     QDockWidget::moveEvent(pEvent);
     RefitVideo();
+}
+
+void CSourcePane::ShowStatus(const QString& strText)
+{
+    // Docked or floating, the pane's main window is one of its ancestors.
+    for (QWidget* pWidget = parentWidget(); pWidget; pWidget = pWidget->parentWidget())
+    {
+        if (auto* pFrame = qobject_cast<QMainWindow*>(pWidget))
+        {
+            pFrame->statusBar()->showMessage(strText);
+            return;
+        }
+    }
 }
 
 void CSourcePane::RefitVideo()

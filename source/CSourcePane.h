@@ -3,6 +3,7 @@
 #include <QDockWidget>
 
 class CClipSink;
+class CRangeGrab;
 class CSourceDlg;
 class CSourcePaneToolBar;
 class QAction;
@@ -23,6 +24,7 @@ public:
 
     CSourceDlg* GetSourceDlg() const { return m_pSourceDlg; }
     CSourcePaneToolBar* GetToolBar() const { return m_pToolBar; }
+    CRangeGrab* GetRangeGrab() const { return m_pRangeGrab; }
     // Where grabs go (the main frame); not owned.
     void SetClipSink(CClipSink* pSink);
     // 0x00BBGGRR: the player dialog's and its timecode display's background.
@@ -48,9 +50,12 @@ private:
     void AddKey(const QKeySequence& key, int nId);
     void OnPlayPauseKey();
     void RefitVideo();
+    // Shows the player's message in the main window's status bar.
+    void ShowStatus(const QString& strText);
     static QString DroppedVideo(const QMimeData* pMimeData);
 
     QWidget* m_pClient;             // owned by the dock widget
     CSourceDlg* m_pSourceDlg;       // child of m_pClient
     CSourcePaneToolBar* m_pToolBar; // child of m_pClient
+    CRangeGrab* m_pRangeGrab;       // child
 };

@@ -125,3 +125,63 @@ TEST_F(FrameTest, WorkspaceComesBackAtTheNextStartButTheLayoutCommandDoesNot)
               QStringList({QStringLiteral("Soure Pane"), QStringLiteral("Test Pattern 2")}));
     CloseFrame();
 }
+
+TEST_F(FrameTest, RestoreAfterTheCamerasChangedKeepsEveryCameraInTheGroupAndTheRowSizes)
+{
+    // Maximised, as the program shows the frame, Qt brings the saved state back once more
+    // when the window gets its size.
+    const struct
+    {
+        int nBefore;
+        int nAfter;
+        int nLayout;
+        bool bMaximized;
+    } cases[] = {{0, 1, Cmd::LayoutUpLeft, true},
+                 {0, 1, Cmd::LayoutUpLeft, false},
+                 {2, 3, Cmd::LayoutDownRight, true},
+                 {2, 3, Cmd::LayoutDownRight, false},
+                 {3, 1, Cmd::LayoutUpRight, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(QStringLiteral("%1 -> %2 cameras%3")
+                         .arg(c.nBefore)
+                         .arg(c.nAfter)
+                         .arg(c.bMaximized ? QStringLiteral(", maximised") : QString())
+                         .toStdString());
+        QSettings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo")).clear();
+        CMainFrame* pFrame = c.bMaximized ? StartFrame(c.nBefore) : CreateFrame(c.nBefore);
+        pFrame->OnFormatLayout(c.nLayout);
+        Settle();
+        const Qt::DockWidgetArea eArea = pFrame->dockWidgetArea(pFrame->GetPane(PaneId::Preview));
+        CloseFrame();
+
+        pFrame = c.bMaximized ? StartFrame(c.nAfter) : CreateFrame(c.nAfter);
+        if (c.bMaximized)
+            EXPECT_TRUE(pFrame->isMaximized());
+        QDockWidget* pPreview = pFrame->GetPane(PaneId::Preview);
+        QDockWidget* pSource = pFrame->GetSourcePane();
+        // What still fits is kept: the row stays at the edge it was moved to.
+        EXPECT_EQ(pFrame->dockWidgetArea(pPreview), eArea);
+        QStringList expectedTabs{QStringLiteral("Soure Pane")};
+        for (int i = 0; i < c.nAfter; ++i)
+        {
+            QDockWidget* pCamera = pFrame->GetPane(PaneId::CameraFirst + i);
+            expectedTabs << pCamera->windowTitle();
+            EXPECT_FALSE(pCamera->isFloating());
+            EXPECT_TRUE(pFrame->tabifiedDockWidgets(pCamera).contains(pSource)) << i;
+            EXPECT_EQ(pFrame->dockWidgetArea(pCamera), eArea);
+        }
+        const QTabBar* pTabs = TabBarOf(pFrame, pSource);
+        ASSERT_NE(pTabs, nullptr);
+        EXPECT_EQ(TabTexts(pTabs), expectedTabs);
+        EXPECT_EQ(CurrentTab(pTabs), expectedTabs.last());
+        EXPECT_EQ(pPreview->width(), 650);
+        EXPECT_EQ(pPreview->height(), 350);
+        // The group (its tab bar below the front pane) fills the rest of the row.
+        QDockWidget* pFront = pFrame->GetPane(PaneId::CameraFirst + c.nAfter - 1);
+        EXPECT_EQ(pFront->geometry().top(), pPreview->geometry().top());
+        EXPECT_GT(pFront->width(), 100);
+        EXPECT_GE(pFront->width() + pPreview->width(), pFrame->width() - 10);
+        CloseFrame();
+    }
+}

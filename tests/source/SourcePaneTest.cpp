@@ -60,7 +60,8 @@ protected:
     CSourcePane* m_pPane = nullptr; // owned by the frame
 };
 
-constexpr int kAlways[] = {ID_SOURCE_RATE, ID_SOURCE_RATEUP, ID_SOURCE_RATEDOWN, ID_SOURCE_GRAB};
+constexpr int kAlways[] = {ID_SOURCE_RATE, ID_SOURCE_RATEUP, ID_SOURCE_RATEDOWN, ID_SOURCE_GRAB,
+                           ID_SOURCE_GRABRANGE};
 
 std::vector<int> Sorted(std::vector<int> lst)
 {
@@ -77,7 +78,7 @@ std::vector<int> With(std::initializer_list<int> lstIds)
 }
 } // namespace
 
-TEST_F(SourcePaneTest, ToolbarHoldsTheFourteenButtonsInOrder)
+TEST_F(SourcePaneTest, ToolbarHoldsTheFourteenButtonsInOrderThenGrabRange)
 {
     struct SButton
     {
@@ -105,6 +106,7 @@ TEST_F(SourcePaneTest, ToolbarHoldsTheFourteenButtonsInOrder)
         {32783, "Ratedown", "Ratedown"},
         {0, nullptr, nullptr},
         {32785, "Grab Image", "Grab Image"},
+        {32820, "Grab Range...", "Grab a range of frames, every N frames or every T seconds"},
     };
     const QList<QAction*> lstActions = m_pPane->GetToolBar()->actions();
     ASSERT_EQ(lstActions.size(), qsizetype(std::size(buttons)));
@@ -167,7 +169,7 @@ TEST_F(SourcePaneTest, ButtonsRunTheirOperations)
     };
     const SCase cases[] = {
         {ID_SOURCE_NEXTSEC, 25}, {ID_SOURCE_NEXTFRAME, 26}, {ID_SOURCE_PREFRAME, 25},
-        {ID_SOURCE_PRESEC, 0},   {ID_SOURCE_TAIL, 100},     {ID_SOURCE_HEAD, 0},
+        {ID_SOURCE_PRESEC, 0},   {ID_SOURCE_TAIL, 99},      {ID_SOURCE_HEAD, 0},
     };
     for (const SCase& c : cases)
     {
@@ -205,8 +207,8 @@ TEST_F(SourcePaneTest, KeysPlayStepAndJumpUnderTheSameRules)
     };
     const SCase cases[] = {
         {Qt::Key_Left, 0}, // disabled at frame 0
-        {Qt::Key_Right, 1}, {Qt::Key_PageDown, 26}, {Qt::Key_Left, 25},      {Qt::Key_PageUp, 0},
-        {Qt::Key_End, 100}, {Qt::Key_Right, 100},   {Qt::Key_PageDown, 100}, {Qt::Key_Home, 0},
+        {Qt::Key_Right, 1}, {Qt::Key_PageDown, 26}, {Qt::Key_Left, 25},     {Qt::Key_PageUp, 0},
+        {Qt::Key_End, 99},  {Qt::Key_Right, 99},    {Qt::Key_PageDown, 99}, {Qt::Key_Home, 0},
     };
     for (const SCase& c : cases)
     {
@@ -284,7 +286,11 @@ TEST_F(SourcePaneTest, ADroppedVideoOpensOtherFilesAreLeftAlone)
     EXPECT_TRUE(fnDrop(Clip100()));
     EXPECT_EQ(Dlg().GetFileInfo().GetFileName(), Clip100());
     EXPECT_EQ(Dlg().GetCurFrame(), 0u);
-    EXPECT_EQ(Dlg().GetSlider()->maximum(), 100);
+    EXPECT_EQ(Dlg().GetSlider()->maximum(), 99);
+    // The new containers are videos too.
+    const QString strMkv = FixtureVideo(QStringLiteral("drop.mkv"), {.nFrames = 20});
+    EXPECT_TRUE(fnDrop(strMkv));
+    EXPECT_EQ(Dlg().GetFileInfo().GetFileName(), strMkv);
 }
 
 TEST_F(SourcePaneTest, BackColorReachesThePlayer)
