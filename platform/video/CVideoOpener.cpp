@@ -15,6 +15,9 @@ CVideoOpener::CVideoOpener(const QString& strPath, SCallbacks callbacks)
               m_pEngine = pEngine;
               if (callbacks.fnDone)
                   callbacks.fnDone(std::move(pEngine), strError);
+              std::lock_guard lock(m_mutex);
+              m_bDone = true;
+              m_cvDone.notify_all();
           })
 {
 }
@@ -22,6 +25,12 @@ CVideoOpener::CVideoOpener(const QString& strPath, SCallbacks callbacks)
 CVideoOpener::~CVideoOpener()
 {
     Cancel();
+}
+
+bool CVideoOpener::WaitDone(std::chrono::milliseconds tTimeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_cvDone.wait_for(lock, tTimeout, [this] { return m_bDone; });
 }
 
 void CVideoOpener::Cancel()

@@ -2,8 +2,11 @@
 
 #include <QString>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class CVideoEngine;
@@ -30,10 +33,15 @@ public:
     CVideoOpener(const CVideoOpener&) = delete;
     CVideoOpener& operator=(const CVideoOpener&) = delete;
 
-    // Called on the thread that owns the opener (not from its callbacks).
+    // True once fnDone has returned, waiting at most tTimeout for it. Called on the thread
+    // that owns the opener (not from its callbacks), as are Cancel and the destructor.
+    bool WaitDone(std::chrono::milliseconds tTimeout);
     void Cancel();
 
 private:
     std::shared_ptr<CVideoEngine> m_pEngine;
+    std::mutex m_mutex;
+    std::condition_variable m_cvDone;
+    bool m_bDone = false;
     std::jthread m_thread; // last: it stops and joins before the members it uses go
 };
