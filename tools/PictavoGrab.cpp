@@ -231,9 +231,10 @@ int main(int argc, char** argv)
     const auto itSplit = nSplit == 0 ? vecOrder.end() : vecOrder.begin() + qsizetype(nSplit);
     const std::vector<quint32> vecLater(itSplit, vecOrder.end());
     vecOrder.erase(itSplit, vecOrder.end());
-    // The encoders share the cores with the decoders' threads; half of them keep both busy.
+    // A save per core for each engine: encoding (PNG above all) is slower than decoding, and
+    // the decoders wait on the saves once the queue is full.
     const size_t nSavers =
-        size_t(std::max(1, QThread::idealThreadCount() / (vecLater.empty() ? 2 : 4)));
+        size_t(std::max(1, QThread::idealThreadCount() / (vecLater.empty() ? 1 : 2)));
     std::future<bool> futLater;
     if (!vecLater.empty())
     {

@@ -198,7 +198,7 @@ int main(int argc, char** argv)
                        Run("ffmpeg", FfmpegGrab(strVideo, nFrame, strOut + "/ff.bmp"));
                },
                3);
-    Row("ten frames: one call vs ten processes (bmp)", ten, 0.3);
+    Row("ten frames: one call vs ten processes (bmp)", ten, 0.2);
 
     QStringList lstHundred{strVideo, "--out", strOut};
     QStringList lstSelect;
