@@ -231,8 +231,8 @@ int main(int argc, char** argv)
     const auto itSplit = nSplit == 0 ? vecOrder.end() : vecOrder.begin() + qsizetype(nSplit);
     const std::vector<quint32> vecLater(itSplit, vecOrder.end());
     vecOrder.erase(itSplit, vecOrder.end());
-    // A save per core for each engine: encoding (PNG above all) is slower than decoding, and
-    // the decoders wait on the saves once the queue is full.
+    // One save in flight per core, shared by the engines: encoding (PNG above all) is slower
+    // than decoding, and a decoder waits once its share is in flight.
     const size_t nSavers =
         size_t(std::max(1, QThread::idealThreadCount() / (vecLater.empty() ? 1 : 2)));
     std::future<bool> futLater;
