@@ -9,6 +9,7 @@ PICTAVO_PACKAGES=(
   libgif-dev libimagequant-dev libsdl2-dev libasound2-dev
   libgtest-dev libgmock-dev dpkg-dev file
   xvfb xauth imagemagick
+  valgrind qemu-system-x86 linux-image-amd64 busybox-static cpio kmod
 )
 
 pictavo_install_deps() {
