@@ -14,10 +14,12 @@ extern "C"
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <future>
 #include <optional>
 #include <vector>
@@ -53,13 +55,21 @@ struct SGrabJob
 };
 
 // Grabs vecFrames (in file order) with the calls of the program's own grab (CFileInfo::
-// GetBitmap): each frame is encoded and written on a helper while the next one decodes, at most
-// one save in flight, so two frames in memory. False when a frame was not decoded or written.
-// Called on one thread per engine; the job is only read.
-bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, const SGrabJob& job)
+// GetBitmap): frames are encoded and written on helpers while the next ones decode, with
+// nSavers saves in flight at most, so memory stays bounded (PNG encoding of 1080p takes longer
+// than decoding a frame). False when a frame was not decoded or written. Called on one thread
+// per engine; the job is only read.
+bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, const SGrabJob& job,
+                size_t nSavers)
 {
-    std::future<bool> futSave;
+    std::deque<std::future<bool>> queSaves;
     bool bOk = true;
+    const auto WaitOldest = [&]
+    {
+        if (!queSaves.front().get())
+            bOk = false;
+        queSaves.pop_front();
+    };
     for (quint32 nFrame : vecFrames)
     {
         QString strReason;
@@ -69,15 +79,15 @@ bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, con
         if (pFrame && image.IsNull())
             strReason = QString("frame %1 cannot be converted to an image").arg(nFrame);
         av_frame_free(&pFrame);
-        if (futSave.valid() && !futSave.get())
-            bOk = false;
         if (image.IsNull())
         {
             Fail(QString("%1: %2").arg(job.strVideo, strReason));
             bOk = false;
             continue;
         }
-        futSave = std::async(
+        if (queSaves.size() >= nSavers)
+            WaitOldest();
+        queSaves.push_back(std::async(
             std::launch::async,
             [image = std::move(image), nFrame, &job]
             {
@@ -90,10 +100,10 @@ bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, con
                 }
                 std::printf("%s\n", qPrintable(names.strPath));
                 return true;
-            });
+            }));
     }
-    if (futSave.valid() && !futSave.get())
-        bOk = false;
+    while (!queSaves.empty())
+        WaitOldest();
     return bOk;
 }
 
@@ -221,11 +231,15 @@ int main(int argc, char** argv)
     const auto itSplit = nSplit == 0 ? vecOrder.end() : vecOrder.begin() + qsizetype(nSplit);
     const std::vector<quint32> vecLater(itSplit, vecOrder.end());
     vecOrder.erase(itSplit, vecOrder.end());
+    // One save in flight per core, shared by the engines: encoding (PNG above all) is slower
+    // than decoding, and a decoder waits once its share is in flight.
+    const size_t nSavers =
+        size_t(std::max(1, QThread::idealThreadCount() / (vecLater.empty() ? 1 : 2)));
     std::future<bool> futLater;
     if (!vecLater.empty())
     {
         futLater = std::async(std::launch::async,
-                              [&job, &vecLater, nFrameCount]
+                              [&job, &vecLater, nFrameCount, nSavers]
                               {
                                   const std::shared_ptr<CVideoEngine> pOwn = CVideoEngine::Open(
                                       job.strVideo, nullptr, CVideoEngine::EShare::Private);
@@ -234,10 +248,10 @@ int main(int argc, char** argv)
                                       Fail(QString("cannot open %1 again").arg(job.strVideo));
                                       return false;
                                   }
-                                  return GrabFrames(*pOwn, vecLater, job);
+                                  return GrabFrames(*pOwn, vecLater, job, nSavers);
                               });
     }
-    bool bFailed = !GrabFrames(*pEngine, vecOrder, job);
+    bool bFailed = !GrabFrames(*pEngine, vecOrder, job, nSavers);
     if (futLater.valid() && !futLater.get())
         bFailed = true;
     // Every file is committed and every line printed: the process ends without taking down the

@@ -131,7 +131,7 @@ int CBackStepPrefetcher::NextMissing() const
         if (Missing(nFrame))
             nHighest = nFrame;
     const CFrameIndex& index = m_pEngine->GetIndex();
-    const int nKey = index.GetPacket(index.KeyPacketFor(nHighest)).nFrame;
+    const int nKey = index.GetPacket(index.KeyPacketFor(nHighest)).nSyncFrame;
     for (int nFrame = std::max(nLow, nKey); nFrame <= nHighest; ++nFrame)
         if (Missing(nFrame))
             return nFrame;
