@@ -57,6 +57,7 @@ void CBackStepPrefetcher::SetFile(const QString& strPath)
         m_strPath = strPath;
         ++m_nFileGeneration;
         m_nPosition = -1;
+        m_nFillLow = -1;
         m_nWindow = 0;
         TrimTo(0, -1);
     }
@@ -110,29 +111,41 @@ void CBackStepPrefetcher::TrimTo(int nLow, int nHigh)
     }
 }
 
-int CBackStepPrefetcher::NextMissing() const
+int CBackStepPrefetcher::NextMissing()
 {
     if (!m_pEngine || m_nPosition <= 0 || m_nPosition >= m_pEngine->GetFrameCount())
         return -1;
     const int nWindow = m_nWindow > 0 ? m_nWindow : 2;
     const int nLow = std::max(0, m_nPosition - nWindow);
     const auto Missing = [this](int nFrame) { return m_mapFrames.count(nFrame) == 0; };
-    // Work starts once the nearer half of the window has a hole, and then fills all of it in
-    // runs that each decode forward from one key frame: frames are never decoded one by one
-    // from their key frame.
-    bool bHole = false;
-    for (int nFrame = std::max(nLow, m_nPosition - std::max(nWindow / 2, 1));
-         nFrame < m_nPosition && !bHole; ++nFrame)
-        bHole = Missing(nFrame);
-    if (!bHole)
-        return -1;
+    // A pass starts once the nearer three quarters of the window have a hole and then fills
+    // all of it, in runs that each decode forward from one key frame: frames are never decoded
+    // one by one from their key frame, and the frames still kept cover the steps the pass
+    // takes (a pass into the group before costs a decode of most of that group).
+    if (m_nFillLow >= m_nPosition || m_nFillLow < nLow)
+        m_nFillLow = -1;
+    if (m_nFillLow < 0)
+    {
+        bool bHole = false;
+        for (int nFrame = std::max(nLow, m_nPosition - std::max(nWindow * 3 / 4, 1));
+             nFrame < m_nPosition && !bHole; ++nFrame)
+            bHole = Missing(nFrame);
+        if (!bHole)
+            return -1;
+        m_nFillLow = nLow;
+    }
     int nHighest = -1;
-    for (int nFrame = m_nPosition - 1; nFrame >= nLow && nHighest < 0; --nFrame)
+    for (int nFrame = m_nPosition - 1; nFrame >= m_nFillLow && nHighest < 0; --nFrame)
         if (Missing(nFrame))
             nHighest = nFrame;
+    if (nHighest < 0)
+    {
+        m_nFillLow = -1;
+        return -1;
+    }
     const CFrameIndex& index = m_pEngine->GetIndex();
     const int nKey = index.GetPacket(index.KeyPacketFor(nHighest)).nFrame;
-    for (int nFrame = std::max(nLow, nKey); nFrame <= nHighest; ++nFrame)
+    for (int nFrame = std::max(m_nFillLow, nKey); nFrame <= nHighest; ++nFrame)
         if (Missing(nFrame))
             return nFrame;
     return nHighest;

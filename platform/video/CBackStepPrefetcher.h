@@ -20,8 +20,8 @@ struct AVFrame;
 class CBackStepPrefetcher
 {
 public:
-    // Bound of the frames kept, in bytes of picture data (about 40 frames of 1080p 4:2:0).
-    static constexpr size_t kBudgetBytes = size_t(128) << 20;
+    // Bound of the frames kept, in bytes of picture data (about 60 frames of 1080p 4:2:0).
+    static constexpr size_t kBudgetBytes = size_t(192) << 20;
 
     CBackStepPrefetcher();
     ~CBackStepPrefetcher();
@@ -43,7 +43,7 @@ public:
 private:
     void ThreadMain();
     // Prefetch thread, m_mutex held: the frame to decode next, or -1 when nothing is missing.
-    int NextMissing() const;
+    int NextMissing();
     void TrimTo(int nLow, int nHigh);
     bool OpenEngine(std::unique_lock<std::mutex>& lock);
 
@@ -55,7 +55,8 @@ private:
     unsigned m_nFileGeneration = 0; // bumped by SetFile: work on an older file drops itself
     int m_nPosition = -1;           // -1: suspended
     std::map<int, AVFrame*> m_mapFrames;
-    int m_nWindow = 0; // frames kept below the position, from the frame size; 0 until known
+    int m_nWindow = 0;   // frames kept below the position, from the frame size; 0 until known
+    int m_nFillLow = -1; // lowest frame of the pass filling the window, -1 between passes
 
     // Prefetch thread only.
     std::shared_ptr<CVideoEngine> m_pEngine;
