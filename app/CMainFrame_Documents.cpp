@@ -3,12 +3,16 @@
 #include "CMainFrame.h"
 
 #include "CCustomizeDlg.h"
+#include "CDSGraph.h"
+#include "CDeinterlacer.h"
 #include "CLibraryNotifier.h"
 #include "CMessageBox.h"
 #include "COptionsDlg.h"
 #include "CPictavoApp.h"
 #include "CPictavoDoc.h"
 #include "CSetObj.h"
+#include "CSourceDlg.h"
+#include "CSourcePane.h"
 #include "CWindowsDlg.h"
 #include "Resource.h"
 
@@ -140,7 +144,15 @@ void CMainFrame::OnOptions()
 {
     COptionsDlg dlg(this);
     dlg.SetBackgroundColor(g_SetObj.m_clrBack);
+    const EDeinterlace eBefore = CDeinterlacer::GetMode();
     dlg.exec();
+    // The picture on screen is shown again the new way, so it stays the frame a grab takes.
+    if (CDeinterlacer::GetMode() != eBefore && m_wndSourcePane)
+    {
+        CSourceDlg* pPlayer = m_wndSourcePane->GetSourceDlg();
+        if (pPlayer->IsVideoLoaded())
+            pPlayer->GetGraph()->SeekTo(pPlayer->GetCurFrame());
+    }
 }
 
 void CMainFrame::OnWindowManager()

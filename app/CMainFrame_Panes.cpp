@@ -7,6 +7,7 @@
 #include "CCapBase.h"
 #include "CClipObj.h"
 #include "CEditPane.h"
+#include "CRangeGrab.h"
 #include "CSourceDlg.h"
 #include "CSourcePane.h"
 #include "Resource.h"
@@ -121,6 +122,9 @@ void CMainFrame::ShutdownCapture()
 {
     // Each pane stops its channel and joins its grab thread; a grab in progress reaches
     // OnAddClip meanwhile. Only then can the library go, and no frame reaches a dialog after.
+    // A range grab from the video file ends the same way.
+    if (m_wndSourcePane)
+        m_wndSourcePane->GetRangeGrab()->Stop();
     for (int i = 0; i < m_nCamPanes; ++i)
         m_wndCamPane[i]->Shutdown();
     delete m_pCapBase;

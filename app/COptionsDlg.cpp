@@ -1,5 +1,7 @@
 #include "COptionsDlg.h"
 
+#include "CDeinterlacer.h"
+#include "CLibraryNotifier.h"
 #include "CSetObj.h"
 #include "ColorRef.h"
 
@@ -10,11 +12,19 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QSettings>
 
 #include <algorithm>
 
 namespace
 {
+const char* const KeyDeinterlace = "Deinterlace";
+
+QSettings Profile()
+{
+    return QSettings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo"));
+}
+
 COptionsDlg::FolderBrowser& CurrentBrowser()
 {
     static COptionsDlg::FolderBrowser browser;
@@ -66,7 +76,7 @@ COptionsDlg::COptionsDlg(QWidget* pParent) : QDialog(pParent)
     font.setPointSize(8);
     setFont(font);
     const CDialogUnits du{QFontMetrics(font)};
-    setFixedSize(du.Rect(0, 0, 298, 81).size());
+    setFixedSize(du.Rect(0, 0, 298, 101).size());
 
     auto* pPathLabel = new QLabel(tr("Image Path"), this);
     pPathLabel->setGeometry(du.Rect(7, 16, 38, 8));
@@ -83,17 +93,26 @@ COptionsDlg::COptionsDlg(QWidget* pParent) : QDialog(pParent)
     m_cbImageType = new QComboBox(this);
     m_cbImageType->setObjectName(QString::number(IdcImageType));
     m_cbImageType->setGeometry(du.Rect(49, 35, 183, 14));
+    auto* pDeinterlaceLabel = new QLabel(tr("Deinterlace interlaced frames"), this);
+    pDeinterlaceLabel->setGeometry(du.Rect(7, 60, 112, 8));
+    m_cbDeinterlace = new QComboBox(this);
+    m_cbDeinterlace->setObjectName(QString::number(IdcDeinterlace));
+    m_cbDeinterlace->setGeometry(du.Rect(121, 57, 111, 14));
+    m_cbDeinterlace->addItem(tr("Auto"));
+    m_cbDeinterlace->addItem(tr("Off"));
+    pDeinterlaceLabel->setBuddy(m_cbDeinterlace);
     auto* pOk = new QPushButton(tr("OK"), this);
     pOk->setObjectName(QStringLiteral("IDOK"));
     pOk->setDefault(true);
-    pOk->setGeometry(du.Rect(187, 60, 50, 14));
+    pOk->setGeometry(du.Rect(187, 80, 50, 14));
     auto* pCancel = new QPushButton(tr("Cancel"), this);
     pCancel->setObjectName(QStringLiteral("IDCANCEL"));
     pCancel->setAutoDefault(false);
-    pCancel->setGeometry(du.Rect(241, 60, 50, 14));
+    pCancel->setGeometry(du.Rect(241, 80, 50, 14));
     setTabOrder(m_pPathEdit, pBrowse);
     setTabOrder(pBrowse, m_cbImageType);
-    setTabOrder(m_cbImageType, pOk);
+    setTabOrder(m_cbImageType, m_cbDeinterlace);
+    setTabOrder(m_cbDeinterlace, pOk);
     setTabOrder(pOk, pCancel);
 
     connect(pBrowse, &QPushButton::clicked, this, &COptionsDlg::OnBrowse);
@@ -116,12 +135,21 @@ void COptionsDlg::SetFolderBrowser(FolderBrowser browser)
     CurrentBrowser() = std::move(browser);
 }
 
+void COptionsDlg::ApplyStoredDeinterlace()
+{
+    // Anything but "Off" (a missing or unknown value too) is the default, Auto.
+    const bool bOff =
+        Profile().value(QLatin1String(KeyDeinterlace)).toString() == QLatin1String("Off");
+    CDeinterlacer::SetMode(bOff ? EDeinterlace::Off : EDeinterlace::Auto);
+}
+
 void COptionsDlg::OnInitDialog()
 {
     for (const char* pszText : TypeTexts)
         m_cbImageType->addItem(tr(pszText));
     m_strImagePath = g_SetObj.m_strImageDir;
     m_nTypeIndex = g_SetObj.m_nImageType;
+    m_cbDeinterlace->setCurrentIndex(CDeinterlacer::GetMode() == EDeinterlace::Off ? 1 : 0);
     UpdateData(false);
 }
 
@@ -156,5 +184,10 @@ void COptionsDlg::accept()
     UpdateData(true);
     g_SetObj.m_strImageDir = m_strImagePath;
     g_SetObj.m_nImageType = m_nTypeIndex;
+    CLibraryNotifier::Instance().OptionsChanged();
+    const bool bOff = m_cbDeinterlace->currentIndex() == 1;
+    Profile().setValue(QLatin1String(KeyDeinterlace),
+                       bOff ? QStringLiteral("Off") : QStringLiteral("Auto"));
+    CDeinterlacer::SetMode(bOff ? EDeinterlace::Off : EDeinterlace::Auto);
     QDialog::accept();
 }

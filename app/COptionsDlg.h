@@ -9,8 +9,9 @@
 class QComboBox;
 class QLineEdit;
 
-// The Options dialog: image folder and image type of later grabs. Changes g_SetObj only on OK.
-// User-interface thread only.
+// The Options dialog: image folder and image type of later grabs, changed in g_SetObj only on
+// OK; and whether interlaced frames are deinterlaced, kept in the QSettings profile (not in the
+// library file) and applied at once. User-interface thread only.
 class COptionsDlg : public QDialog
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ public:
     static constexpr int IdcImagePath = 1001;
     static constexpr int IdcBrowse = 1003;
     static constexpr int IdcImageType = 1005;
+    static constexpr int IdcDeinterlace = 1007;
 
     explicit COptionsDlg(QWidget* pParent = nullptr);
 
@@ -31,12 +33,16 @@ public:
     using FolderBrowser = std::function<QString(QWidget* pParent, const QString& strTitle)>;
     static void SetFolderBrowser(FolderBrowser browser);
 
+    // The profile's "Deinterlace" choice given to the video engine; at start-up.
+    static void ApplyStoredDeinterlace();
+
     void OnBrowse();
     void accept() override;
 
     QString m_strImagePath;
     QComboBox* m_cbImageType = nullptr;
     int m_nTypeIndex = 0;
+    QComboBox* m_cbDeinterlace = nullptr; // index 0 Auto, 1 Off
 
 private:
     void OnInitDialog();

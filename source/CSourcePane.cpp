@@ -1,6 +1,7 @@
 #include "CSourcePane.h"
 
 #include "CDSGraph.h"
+#include "CRangeGrab.h"
 #include "CSourceDlg.h"
 #include "CSourcePaneToolBar.h"
 
@@ -16,7 +17,8 @@
 
 CSourcePane::CSourcePane(const QString& strTitle, QWidget* pParent)
     : QDockWidget(strTitle, pParent), m_pClient(new QWidget(this)),
-      m_pSourceDlg(new CSourceDlg(m_pClient)), m_pToolBar(new CSourcePaneToolBar(m_pClient))
+      m_pSourceDlg(new CSourceDlg(m_pClient)), m_pToolBar(new CSourcePaneToolBar(m_pClient)),
+      m_pRangeGrab(new CRangeGrab(m_pSourceDlg, this))
 {
     setObjectName(QStringLiteral("SourcePane"));
     setAcceptDrops(true);
@@ -31,6 +33,7 @@ CSourcePane::CSourcePane(const QString& strTitle, QWidget* pParent)
                 [this, nId] { OnCommand(nId); });
     connect(m_pSourceDlg, &CSourceDlg::StateChanged, this, &CSourcePane::UpdateCommandUI);
     connect(m_pSourceDlg, &CSourceDlg::StatusMessage, this, &CSourcePane::ShowStatus);
+    connect(m_pRangeGrab, &CRangeGrab::StateChanged, this, &CSourcePane::UpdateCommandUI);
     connect(this, &QDockWidget::topLevelChanged, this, &CSourcePane::RefitVideo);
     connect(this, &QDockWidget::dockLocationChanged, this, &CSourcePane::RefitVideo);
 
@@ -50,13 +53,16 @@ CSourcePane::CSourcePane(const QString& strTitle, QWidget* pParent)
 
 CSourcePane::~CSourcePane()
 {
-    // The player (and its playback graph) goes before the toolbar.
+    // A range grab ends first (it reads the player), then the player and its playback graph
+    // go before the toolbar.
+    delete m_pRangeGrab;
     delete m_pSourceDlg;
 }
 
 void CSourcePane::SetClipSink(CClipSink* pSink)
 {
     m_pSourceDlg->SetClipSink(pSink);
+    m_pRangeGrab->SetClipSink(pSink);
 }
 
 void CSourcePane::SetBackColor(quint32 clrBack)
@@ -102,6 +108,8 @@ bool CSourcePane::IsCommandEnabled(int nId) const
     case ID_SOURCE_NEXTSEC:
     case ID_SOURCE_TAIL:
         return nCurrent != quint32(dlg.GetSliderMax());
+    case ID_SOURCE_GRABRANGE:
+        return !m_pRangeGrab->IsRunning();
     default:
         return true; // Rate, Rateup, Ratedown, Grab Image
     }
@@ -153,6 +161,9 @@ void CSourcePane::OnCommand(int nId)
         break;
     case ID_SOURCE_GRAB:
         dlg.GrabFrame();
+        break;
+    case ID_SOURCE_GRABRANGE:
+        m_pRangeGrab->Ask();
         break;
     }
 }

@@ -3,6 +3,7 @@
 #include <QDockWidget>
 
 class CClipSink;
+class CRangeGrab;
 class CSourceDlg;
 class CSourcePaneToolBar;
 class QAction;
@@ -23,6 +24,7 @@ public:
 
     CSourceDlg* GetSourceDlg() const { return m_pSourceDlg; }
     CSourcePaneToolBar* GetToolBar() const { return m_pToolBar; }
+    CRangeGrab* GetRangeGrab() const { return m_pRangeGrab; }
     // Where grabs go (the main frame); not owned.
     void SetClipSink(CClipSink* pSink);
     // 0x00BBGGRR: the player dialog's and its timecode display's background.
@@ -55,4 +57,5 @@ private:
     QWidget* m_pClient;             // owned by the dock widget
     CSourceDlg* m_pSourceDlg;       // child of m_pClient
     CSourcePaneToolBar* m_pToolBar; // child of m_pClient
+    CRangeGrab* m_pRangeGrab;       // child
 };

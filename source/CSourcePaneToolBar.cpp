@@ -28,6 +28,8 @@ constexpr SPaneButton kButtons[] = {
     {ID_SOURCE_RATEDOWN, "Ratedown", "Ratedown", "pictavo-rate-down",
      ":/source/icons/pictavo-rate-down.svg", EPaneButton::Push, EPaneAfter::Separator},
     {ID_SOURCE_GRAB, "Grab Image", "Grab Image", "camera-photo", ":/source/icons/camera-photo.svg"},
+    {ID_SOURCE_GRABRANGE, "Grab a range of frames, every N frames or every T seconds",
+     "Grab Range...", "pictavo-grab-range", ":/source/icons/pictavo-grab-range.svg"},
 };
 } // namespace
 

@@ -19,10 +19,12 @@ enum ESourceCommand : int
     ID_SOURCE_RATEDOWN = 32783,
     ID_SOURCE_RATE = 32784,
     ID_SOURCE_GRAB = 32785,
+    // After the fourteen: many frames at once.
+    ID_SOURCE_GRABRANGE = 32820,
 };
 
-// The fourteen buttons of the source pane. The owning pane connects the actions and sets their
-// enable state. User-interface thread only.
+// The buttons of the source pane: the fourteen transport and grab commands, then Grab Range. The
+// owning pane connects the actions and sets their enable state. User-interface thread only.
 class CSourcePaneToolBar : public CPaneToolBar
 {
     Q_OBJECT

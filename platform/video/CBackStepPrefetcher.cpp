@@ -1,5 +1,6 @@
 #include "CBackStepPrefetcher.h"
 
+#include "CDeinterlacer.h"
 #include "CVideoEngine.h"
 
 extern "C"
@@ -84,6 +85,7 @@ void CBackStepPrefetcher::Suspend()
 void CBackStepPrefetcher::Offer(int nFrame, const AVFrame* pFrame)
 {
     std::lock_guard lock(m_mutex);
+    DropIfModeChanged();
     if (!pFrame || m_strPath.isEmpty() || m_mapFrames.count(nFrame))
         return;
     if (AVFrame* pCopy = av_frame_clone(pFrame))
@@ -93,8 +95,19 @@ void CBackStepPrefetcher::Offer(int nFrame, const AVFrame* pFrame)
 AVFrame* CBackStepPrefetcher::Take(int nFrame)
 {
     std::lock_guard lock(m_mutex);
+    DropIfModeChanged();
     const auto it = m_mapFrames.find(nFrame);
     return it == m_mapFrames.end() || !it->second ? nullptr : av_frame_clone(it->second);
+}
+
+void CBackStepPrefetcher::DropIfModeChanged()
+{
+    const EDeinterlace eMode = CDeinterlacer::GetMode();
+    if (eMode == m_eMode)
+        return;
+    m_eMode = eMode;
+    TrimTo(0, -1);
+    m_nFillLow = -1;
 }
 
 void CBackStepPrefetcher::TrimTo(int nLow, int nHigh)
@@ -159,8 +172,9 @@ bool CBackStepPrefetcher::OpenEngine(std::unique_lock<std::mutex>& lock)
     lock.unlock();
     std::shared_ptr<CVideoEngine> pEngine =
         CVideoEngine::Open(strPath, nullptr, CVideoEngine::EShare::Private);
+    // The frames are kept here; the engine keeps the few a deinterlaced frame is made from.
     if (pEngine && pEngine->GetVideoStreamCount() > 0)
-        pEngine->SetCacheLimitBytes(0); // the frames are kept here
+        pEngine->SetCacheLimitBytes(size_t(pEngine->GetWidth()) * size_t(pEngine->GetHeight()) * 8);
     else
         pEngine.reset();
     lock.lock();
@@ -196,10 +210,13 @@ void CBackStepPrefetcher::ThreadMain()
         const int nFrame = NextMissing();
         const unsigned nGeneration = m_nFileGeneration;
         const std::shared_ptr<CVideoEngine> pEngine = m_pEngine;
+        const EDeinterlace eMode = m_eMode;
         lock.unlock();
-        AVFrame* pFrame = pEngine->GetFrame(nFrame, CVideoEngine::EKeep::Target);
+        AVFrame* pFrame =
+            CDeinterlacer::GetShownFrame(*pEngine, nFrame, CVideoEngine::EKeep::Target);
         lock.lock();
-        if (nGeneration != m_nFileGeneration || m_mapFrames.count(nFrame))
+        DropIfModeChanged();
+        if (nGeneration != m_nFileGeneration || eMode != m_eMode || m_mapFrames.count(nFrame))
         {
             av_frame_free(&pFrame);
             continue;

@@ -3,6 +3,7 @@
 #include "CDSGraph.h"
 
 #include "CBackStepPrefetcher.h"
+#include "CDeinterlacer.h"
 #include "CPlaybackPacer.h"
 #include "CVideoEngine.h"
 #include "CVideoWidget.h"
@@ -80,7 +81,7 @@ void CDSGraph::ShowSeekTarget(std::unique_lock<std::mutex>& lock)
     // frame, so the next step back costs one decode or less.
     AVFrame* pFrame = m_pPrefetch->Take(nFrame);
     if (!pFrame)
-        pFrame = pEngine->GetFrame(nFrame, CVideoEngine::EKeep::Neighbours);
+        pFrame = CDeinterlacer::GetShownFrame(*pEngine, nFrame, CVideoEngine::EKeep::Neighbours);
     const QImage image = DisplayImage(pFrame, pEngine->GetPixelAspect(), sizeDisplay);
     lock.lock();
     m_nSeekInFlight = -1;
@@ -157,7 +158,7 @@ void CDSGraph::PlayStep(std::unique_lock<std::mutex>& lock)
                                               1.0 / dFps, KeyFrameOf);
     const QSize sizeDisplay = m_sizeDisplay;
     lock.unlock();
-    AVFrame* pFrame = pEngine->GetFrame(nFrame, CVideoEngine::EKeep::Target);
+    AVFrame* pFrame = CDeinterlacer::GetShownFrame(*pEngine, nFrame, CVideoEngine::EKeep::Target);
     const QImage image = DisplayImage(pFrame, pEngine->GetPixelAspect(), sizeDisplay);
     const bool bReadError = image.isNull() && pEngine->HasReadError();
     const double dCostSec = SecondsBetween(tStart, Clock::now());

@@ -1,5 +1,6 @@
 #include "CFileInfo.h"
 
+#include "CDeinterlacer.h"
 #include "CSysRef.h"
 #include "CVideoEngine.h"
 
@@ -73,7 +74,8 @@ QImage CFileInfo::GetBitmap(double dTimeSec, int nWidth, int nHeight)
 {
     if (!m_pEngine || nWidth <= 0 || nHeight <= 0)
         return QImage();
-    AVFrame* pFrame = m_pEngine->GetFrame(FrameAt(dTimeSec), CVideoEngine::EKeep::Target);
+    AVFrame* pFrame =
+        CDeinterlacer::GetShownFrame(*m_pEngine, FrameAt(dTimeSec), CVideoEngine::EKeep::Target);
     QImage image = CVideoEngine::ToImage(pFrame, nWidth, nHeight, QImage::Format_RGB888);
     av_frame_free(&pFrame);
     return image;
@@ -90,7 +92,8 @@ quint8* CFileInfo::GetThumbnail(double dTimeSec, int nWidth, int nHeight, int* p
 {
     if (!m_pEngine || nWidth <= 0 || nHeight <= 0)
         return nullptr;
-    AVFrame* pFrame = m_pEngine->GetFrame(FrameAt(dTimeSec), CVideoEngine::EKeep::Target);
+    AVFrame* pFrame =
+        CDeinterlacer::GetShownFrame(*m_pEngine, FrameAt(dTimeSec), CVideoEngine::EKeep::Target);
     quint8* pBlock = CVideoEngine::ToThumbnail(pFrame, nWidth, nHeight);
     av_frame_free(&pFrame);
     if (pBlock)

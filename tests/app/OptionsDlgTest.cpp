@@ -1,3 +1,4 @@
+#include "CDeinterlacer.h"
 #include "COptionsDlg.h"
 #include "ShellFixture.h"
 
@@ -5,6 +6,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 
 namespace
@@ -134,6 +136,43 @@ TEST_F(OptionsTest, CancelledBrowserChangesNothing)
     Click(dlg, QStringLiteral("1003"));
     EXPECT_EQ(PathEdit(dlg)->text(), strDir);
     EXPECT_EQ(QDir::currentPath(), strCwd);
+}
+
+TEST_F(OptionsTest, DeinterlaceChoiceLivesInTheProfileAndAppliesAtOnce)
+{
+    QSettings profile(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo"));
+    profile.remove(QStringLiteral("Deinterlace"));
+    COptionsDlg::ApplyStoredDeinterlace();
+    EXPECT_EQ(CDeinterlacer::GetMode(), EDeinterlace::Auto); // the default
+    {
+        COptionsDlg dlg;
+        auto* pCombo = dlg.findChild<QComboBox*>(QString::number(COptionsDlg::IdcDeinterlace));
+        ASSERT_NE(pCombo, nullptr);
+        EXPECT_EQ(pCombo->currentText(), QStringLiteral("Auto"));
+        pCombo->setCurrentIndex(1);
+        Click(dlg, QStringLiteral("IDCANCEL"));
+        EXPECT_EQ(CDeinterlacer::GetMode(), EDeinterlace::Auto);
+    }
+    {
+        COptionsDlg dlg;
+        auto* pCombo = dlg.findChild<QComboBox*>(QString::number(COptionsDlg::IdcDeinterlace));
+        pCombo->setCurrentIndex(1);
+        EXPECT_EQ(pCombo->currentText(), QStringLiteral("Off"));
+        Click(dlg, QStringLiteral("IDOK"));
+    }
+    EXPECT_EQ(CDeinterlacer::GetMode(), EDeinterlace::Off);
+    profile.sync();
+    EXPECT_EQ(profile.value(QStringLiteral("Deinterlace")).toString(), QStringLiteral("Off"));
+    // The next start reads it back; the library file knows nothing of it.
+    CDeinterlacer::SetMode(EDeinterlace::Auto);
+    COptionsDlg::ApplyStoredDeinterlace();
+    EXPECT_EQ(CDeinterlacer::GetMode(), EDeinterlace::Off);
+    COptionsDlg dlg;
+    EXPECT_EQ(
+        dlg.findChild<QComboBox*>(QString::number(COptionsDlg::IdcDeinterlace))->currentText(),
+        QStringLiteral("Off"));
+    profile.remove(QStringLiteral("Deinterlace"));
+    CDeinterlacer::SetMode(EDeinterlace::Auto);
 }
 
 TEST_F(OptionsTest, FrameOpensOptionsInTheBackgroundColour)

@@ -60,7 +60,8 @@ protected:
     CSourcePane* m_pPane = nullptr; // owned by the frame
 };
 
-constexpr int kAlways[] = {ID_SOURCE_RATE, ID_SOURCE_RATEUP, ID_SOURCE_RATEDOWN, ID_SOURCE_GRAB};
+constexpr int kAlways[] = {ID_SOURCE_RATE, ID_SOURCE_RATEUP, ID_SOURCE_RATEDOWN, ID_SOURCE_GRAB,
+                           ID_SOURCE_GRABRANGE};
 
 std::vector<int> Sorted(std::vector<int> lst)
 {
@@ -77,7 +78,7 @@ std::vector<int> With(std::initializer_list<int> lstIds)
 }
 } // namespace
 
-TEST_F(SourcePaneTest, ToolbarHoldsTheFourteenButtonsInOrder)
+TEST_F(SourcePaneTest, ToolbarHoldsTheFourteenButtonsInOrderThenGrabRange)
 {
     struct SButton
     {
@@ -105,6 +106,7 @@ TEST_F(SourcePaneTest, ToolbarHoldsTheFourteenButtonsInOrder)
         {32783, "Ratedown", "Ratedown"},
         {0, nullptr, nullptr},
         {32785, "Grab Image", "Grab Image"},
+        {32820, "Grab Range...", "Grab a range of frames, every N frames or every T seconds"},
     };
     const QList<QAction*> lstActions = m_pPane->GetToolBar()->actions();
     ASSERT_EQ(lstActions.size(), qsizetype(std::size(buttons)));

@@ -1,0 +1,141 @@
+#include "CDeinterlacer.h"
+
+extern "C"
+{
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/frame.h>
+#include <libavutil/version.h>
+}
+
+#include <atomic>
+#include <cstdio>
+
+namespace
+{
+std::atomic<int> g_nMode{int(EDeinterlace::Auto)};
+
+// One graph per frame: bwdif keeps the frames it was given, and a graph fed only the three
+// frames around the one wanted makes its result independent of what was decoded before.
+class CBwdifGraph
+{
+public:
+    ~CBwdifGraph() { avfilter_graph_free(&m_pGraph); }
+
+    bool Open(const AVFrame* pFrame)
+    {
+        m_pGraph = avfilter_graph_alloc();
+        if (!m_pGraph)
+            return false;
+        const AVRational sar =
+            pFrame->sample_aspect_ratio.num > 0 ? pFrame->sample_aspect_ratio : AVRational{1, 1};
+        char szArgs[160];
+        std::snprintf(szArgs, sizeof szArgs,
+                      "video_size=%dx%d:pix_fmt=%d:time_base=1/1:pixel_aspect=%d/%d", pFrame->width,
+                      pFrame->height, pFrame->format, sar.num, sar.den);
+        AVFilterContext* pFilter = nullptr;
+        // send_frame: one picture per frame, not one per field; parity from the frame's flags.
+        return avfilter_graph_create_filter(&m_pSource, avfilter_get_by_name("buffer"), "in",
+                                            szArgs, nullptr, m_pGraph) >= 0 &&
+               avfilter_graph_create_filter(&pFilter, avfilter_get_by_name("bwdif"), "bwdif",
+                                            "mode=send_frame:parity=auto:deint=all", nullptr,
+                                            m_pGraph) >= 0 &&
+               avfilter_graph_create_filter(&m_pSink, avfilter_get_by_name("buffersink"), "out",
+                                            nullptr, nullptr, m_pGraph) >= 0 &&
+               avfilter_link(m_pSource, 0, pFilter, 0) >= 0 &&
+               avfilter_link(pFilter, 0, m_pSink, 0) >= 0 &&
+               avfilter_graph_config(m_pGraph, nullptr) >= 0;
+    }
+
+    // Feeds a reference to pFrame stamped nPts.
+    bool Feed(const AVFrame* pFrame, int64_t nPts)
+    {
+        AVFrame* pRef = av_frame_clone(pFrame);
+        if (!pRef)
+            return false;
+        pRef->pts = nPts;
+        const int nRet = av_buffersrc_add_frame(m_pSource, pRef);
+        av_frame_free(&pRef);
+        return nRet >= 0;
+    }
+
+    // Ends the input, then the last output stamped nPts (the filter may put out an undone copy
+    // of a frame before the finished one).
+    AVFrame* Finish(int64_t nPts)
+    {
+        if (av_buffersrc_add_frame(m_pSource, nullptr) < 0)
+            return nullptr;
+        AVFrame* pResult = nullptr;
+        AVFrame* pOut = av_frame_alloc();
+        while (pOut && av_buffersink_get_frame(m_pSink, pOut) >= 0)
+        {
+            if (pOut->pts == nPts)
+            {
+                av_frame_free(&pResult);
+                pResult = av_frame_clone(pOut);
+            }
+            av_frame_unref(pOut);
+        }
+        av_frame_free(&pOut);
+        return pResult;
+    }
+
+private:
+    AVFilterGraph* m_pGraph = nullptr;
+    AVFilterContext* m_pSource = nullptr;
+    AVFilterContext* m_pSink = nullptr;
+};
+} // namespace
+
+void CDeinterlacer::SetMode(EDeinterlace eMode)
+{
+    g_nMode.store(int(eMode), std::memory_order_relaxed);
+}
+
+EDeinterlace CDeinterlacer::GetMode()
+{
+    return EDeinterlace(g_nMode.load(std::memory_order_relaxed));
+}
+
+bool CDeinterlacer::IsInterlaced(const AVFrame* pFrame)
+{
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 7, 100)
+    return pFrame && (pFrame->flags & AV_FRAME_FLAG_INTERLACED);
+#else
+    return pFrame && pFrame->interlaced_frame;
+#endif
+}
+
+AVFrame* CDeinterlacer::Deinterlace(const AVFrame* pPrev, const AVFrame* pCur, const AVFrame* pNext)
+{
+    if (!pCur)
+        return nullptr;
+    // The filter's output for input pts p is stamped 2p.
+    CBwdifGraph graph;
+    if (!graph.Open(pCur) || !graph.Feed(pPrev ? pPrev : pCur, 0) || !graph.Feed(pCur, 1) ||
+        !graph.Feed(pNext ? pNext : pCur, 2))
+        return nullptr;
+    AVFrame* pResult = graph.Finish(2);
+    if (pResult)
+        pResult->pts = pCur->pts;
+    return pResult;
+}
+
+AVFrame* CDeinterlacer::GetShownFrame(CVideoEngine& engine, int nFrame, CVideoEngine::EKeep eKeep)
+{
+    AVFrame* pCur = engine.GetFrame(nFrame, eKeep);
+    if (!pCur || GetMode() == EDeinterlace::Off || !IsInterlaced(pCur))
+        return pCur;
+    // Forward first: the decoder goes on to the next frame; the one before is usually cached.
+    AVFrame* pNext =
+        nFrame + 1 < engine.GetFrameCount() ? engine.GetFrame(nFrame + 1, eKeep) : nullptr;
+    AVFrame* pPrev = nFrame > 0 ? engine.GetFrame(nFrame - 1, eKeep) : nullptr;
+    AVFrame* pResult = Deinterlace(pPrev, pCur, pNext);
+    av_frame_free(&pPrev);
+    av_frame_free(&pNext);
+    if (!pResult)
+        return pCur; // the filter cannot run here: woven, as with Off, for display and grab
+    av_frame_free(&pCur);
+    return pResult;
+}
