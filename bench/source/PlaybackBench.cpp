@@ -62,9 +62,8 @@ void PlayRun(CSourceDlg& dlg, const char* pszWhat, double dFps, int nFrames, dou
 {
     CDSGraph& graph = *dlg.GetGraph();
     dlg.Rate();
-    if (dRate > 1.0)
-        while (dlg.GetRate() < dRate - 1e-6)
-            dlg.Rateup();
+    while (dlg.GetRate() * 1.1 < dRate + 1e-6)
+        dlg.Rateup();
     dlg.Head();
     Pump(300);
     const double dActualRate = dlg.GetRate();
@@ -86,6 +85,9 @@ void PlayRun(CSourceDlg& dlg, const char* pszWhat, double dFps, int nFrames, dou
         const quint32 nFrame = graph.GetCurFrame();
         if (nFrame != nLast && dlg.IsPlaying())
         {
+            if (qEnvironmentVariableIsSet("PLAYBACK_BENCH_SLOW") && dNowSec - dLastSec > 0.25)
+                std::printf("  gap of %.0f ms before frame %u (after %u)\n",
+                            (dNowSec - dLastSec) * 1000, nFrame, nLast);
             ++nShown;
             dMaxGapSec = std::max(dMaxGapSec, dNowSec - dLastSec);
             dMaxLagSec = std::max(dMaxLagSec, dNowSec - nFrame / (dFps * dActualRate));
