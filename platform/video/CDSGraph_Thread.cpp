@@ -85,13 +85,10 @@ void CDSGraph::ShowSeekTarget(std::unique_lock<std::mutex>& lock)
     const QImage image = DisplayImage(pFrame, pEngine->GetPixelAspect(), sizeDisplay);
     lock.lock();
     m_nSeekInFlight = -1;
-    if (nGeneration != m_nGeneration)
-    {
-        av_frame_free(&pFrame);
-        return;
-    }
-    m_nPosFrame = nFrame;
-    if (!image.isNull())
+    const bool bCurrent = nGeneration == m_nGeneration;
+    if (bCurrent)
+        m_nPosFrame = nFrame;
+    if (bCurrent && !image.isNull())
     {
         m_pPrefetch->Offer(nFrame, pFrame);
         PostFrame(image, nFrame, pFrame);
@@ -99,6 +96,8 @@ void CDSGraph::ShowSeekTarget(std::unique_lock<std::mutex>& lock)
     }
     else
         av_frame_free(&pFrame);
+    if (!bCurrent)
+        return;
     if (m_bPlaying)
     {
         const double dFps = pEngine->GetFrameRate().Fps() * m_dRate;
