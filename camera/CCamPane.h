@@ -6,11 +6,13 @@ class CCamDlg;
 class CCamPaneToolBar;
 class CCapBase;
 class CClipSink;
+class CTimedGrab;
 
 // The contents of one camera pane (the main frame puts it in a QDockWidget): the camera
 // toolbar across the top at its natural height, the camera dialog with the channel's picture
 // filling the rest. It handles the toolbar's commands and their enable rules: Property and
-// Format always, Preview while the picture is stopped, Stop and Grab Image while it runs.
+// Format always, Preview while the picture is stopped, Stop, Grab Image and Timed Grab while
+// it runs (Timed Grab is checked while it grabs; Stop ends it).
 // Focus given to the pane goes to the dialog. objectName "CamPane<channel index>".
 // User-interface thread only.
 //
@@ -51,15 +53,19 @@ public:
 
     CCamDlg* GetCamDlg() const { return m_pCamDlg; }
     CCamPaneToolBar* GetToolBar() const { return m_pToolBar; }
+    CTimedGrab* GetTimedGrab() const { return m_pTimedGrab; }
 
 protected:
     void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
     bool IsCommandEnabled(int nId) const;
+    // The Timed Grab toggle: asks how, then starts; or stops.
+    void OnTimedGrab();
 
     CCamDlg* m_pCamDlg = nullptr;          // child, owned
     CCamPaneToolBar* m_pToolBar = nullptr; // child
+    CTimedGrab* m_pTimedGrab = nullptr;    // child
     CCapBase* m_pCapBase = nullptr;        // not owned
     int m_nChan = -1;
     CClipSink* m_pSink = nullptr; // not owned
