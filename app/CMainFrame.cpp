@@ -27,6 +27,7 @@ const char* const KeyAppLook = "ApplicationLook";
 const char* const KeyState = "Workspace/State";
 const char* const KeyGeometry = "Workspace/Geometry";
 const char* const KeyStatusBar = "Workspace/StatusBar";
+const char* const KeyPanes = "Workspace/Panes"; // the panes the saved state knows
 } // namespace
 
 CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent)
@@ -106,11 +107,11 @@ void CMainFrame::resizeEvent(QResizeEvent* pEvent)
 void CMainFrame::closeEvent(QCloseEvent* pEvent)
 {
     SaveWorkspace();
+    // While the event loop still runs and the library windows are open: a grab in progress
+    // is filed into the folder selected in them before the settings file is written at exit.
+    ShutdownCapture();
     // Documents are never modified, so closing a library window never asks anything.
     m_pMDIArea->closeAllSubWindows();
-    // While the event loop still runs: a grab in progress is filed before the settings file
-    // is written at exit.
-    ShutdownCapture();
     pEvent->accept();
 }
 
@@ -120,6 +121,7 @@ void CMainFrame::SaveWorkspace()
     settings.setValue(QLatin1String(KeyState), saveState());
     settings.setValue(QLatin1String(KeyGeometry), saveGeometry());
     settings.setValue(QLatin1String(KeyStatusBar), !statusBar()->isHidden());
+    settings.setValue(QLatin1String(KeyPanes), PaneNames());
 }
 
 void CMainFrame::RestoreWorkspace()
@@ -127,7 +129,10 @@ void CMainFrame::RestoreWorkspace()
     QSettings settings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo"));
     restoreGeometry(settings.value(QLatin1String(KeyGeometry)).toByteArray());
     if (restoreState(settings.value(QLatin1String(KeyState)).toByteArray()))
+    {
         m_bRowSizesPending = false;
+        FitRestoredPanes(settings.value(QLatin1String(KeyPanes)).toStringList());
+    }
     statusBar()->setVisible(settings.value(QLatin1String(KeyStatusBar), true).toBool());
 }
 

@@ -126,8 +126,6 @@ void CMainFrame::CreateCommands()
             [this] { focusNextChild(); });
     connect(AddCommand(Cmd::PrevPane, tr("Previous Pane")), &QAction::triggered, this,
             [this] { focusPreviousChild(); });
-    for (int nId : {Cmd::Help, Cmd::ContextHelp, Cmd::NextPane, Cmd::PrevPane})
-        addAction(GetCommand(nId));
 
     // Holds the layout button's place on the toolbar until the button replaces it.
     AddCommand(Cmd::LayoutPlaceholder, tr("Layout"), tr("Pane layout"));
@@ -235,8 +233,13 @@ void CMainFrame::ApplyAccelerators()
         mapKeys[accel.nId].append(QKeySequence(accel.key));
     for (const auto& [nId, keys] : mapKeys)
     {
-        if (QAction* pAction = GetCommand(nId))
-            pAction->setShortcuts(keys);
+        QAction* pAction = GetCommand(nId);
+        if (!pAction)
+            continue;
+        pAction->setShortcuts(keys);
+        // Held by the frame itself as well: a menu that the menu bar does not show (menu 128
+        // while a library window is open) would take its commands' keys with it.
+        addAction(pAction);
     }
 }
 

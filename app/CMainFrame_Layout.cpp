@@ -56,9 +56,9 @@ void CMainFrame::CreateLayoutCommands()
     {
         QAction* pAction = AddCommand(layout.nId, tr(layout.pszText), tr(layout.pszText));
         pAction->setIcon(QIcon(QLatin1String(layout.pszIcon)));
+        // The menu shows the images, the current one pressed in, as the button shows it.
         pAction->setCheckable(true);
-        // The menu shows radio marks; the button shows the image.
-        pAction->setIconVisibleInMenu(false);
+        pAction->setIconVisibleInMenu(true);
         pGroup->addAction(pAction);
         const int nId = layout.nId;
         connect(pAction, &QAction::triggered, this, [this, nId] { OnFormatLayout(nId); });
@@ -146,9 +146,26 @@ void CMainFrame::ApplyLayout()
 
 void CMainFrame::ApplyRowSizes()
 {
+    // A restored workspace may have moved the preview pane out of any row.
+    const Qt::DockWidgetArea eArea = dockWidgetArea(m_pEditDock);
+    if (m_pEditDock->isFloating() ||
+        (eArea != Qt::TopDockWidgetArea && eArea != Qt::BottomDockWidgetArea))
+        return;
+    resizeDocks({m_pEditDock}, {kRowHeight}, Qt::Vertical);
+
+    QDockWidget* pGroup = m_wndSourcePane;
+    for (int i = m_nCamPanes - 1; i >= 0; --i)
+    {
+        if (!m_pCamDock[i]->isFloating() && tabifiedDockWidgets(m_pCamDock[i]).contains(pGroup))
+        {
+            pGroup = m_pCamDock[i];
+            break;
+        }
+    }
+    if (pGroup->isFloating() || dockWidgetArea(pGroup) != eArea)
+        return;
     // The panes of a row share its width in proportion to the sizes asked for, so both
     // sizes are given, and they add up to the row: the frame's width less one separator.
-    QDockWidget* pGroup = m_nCamPanes > 0 ? m_pCamDock[m_nCamPanes - 1] : m_wndSourcePane;
     const int nSeparator =
         style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
     const int nRowWidth = width() - nSeparator;
@@ -156,5 +173,38 @@ void CMainFrame::ApplyRowSizes()
     if (nRowWidth > kPreviewWidth)
         resizeDocks({m_pEditDock, pGroup}, {kPreviewWidth, nRowWidth - kPreviewWidth},
                     Qt::Horizontal);
-    resizeDocks({m_pEditDock}, {kRowHeight}, Qt::Vertical);
+}
+
+QStringList CMainFrame::PaneNames() const
+{
+    QStringList names{m_pEditDock->objectName(), m_wndSourcePane->objectName()};
+    for (int i = 0; i < m_nCamPanes; ++i)
+        names << m_pCamDock[i]->objectName();
+    return names;
+}
+
+void CMainFrame::FitRestoredPanes(const QStringList& lstSavedPanes)
+{
+    if (!m_wndSourcePane || lstSavedPanes == PaneNames())
+        return;
+    // Qt leaves a pane the state does not name where it was before, which is outside the
+    // group once the state has rebuilt the docks around it.
+    QDockWidget* pPrevious = m_wndSourcePane;
+    for (int i = 0; i < m_nCamPanes; ++i)
+    {
+        QDockWidget* pCamera = m_pCamDock[i];
+        if (!lstSavedPanes.contains(pCamera->objectName()))
+        {
+            pCamera->setFloating(false);
+            tabifyDockWidget(pPrevious, pCamera);
+            pCamera->show();
+        }
+        if (!pCamera->isFloating() && tabifiedDockWidgets(pCamera).contains(m_wndSourcePane))
+            pPrevious = pCamera;
+    }
+    // As at a first start, the last camera of the group is the tab in front (the one in
+    // front last time may be gone).
+    pPrevious->raise();
+    m_bRowSizesPending = true;
+    ApplyRowSizes();
 }

@@ -2,6 +2,7 @@
 // background colour m_clrBack that follows the look.
 #include "CMainFrame.h"
 
+#include "CLookStyle.h"
 #include "CPictavoApp.h"
 #include "CSetObj.h"
 #include "CWaitCursor.h"
@@ -12,7 +13,6 @@
 #include <QPalette>
 #include <QSettings>
 #include <QStyle>
-#include <QStyleFactory>
 
 namespace
 {
@@ -128,8 +128,9 @@ void CMainFrame::OnApplicationLook(int nId)
     const SLook& look = pKnown ? *pKnown : *s_pLastOffice2007;
 
     const QString strStyle = QLatin1String(look.pszStyle);
-    if (QApplication::style()->name().compare(strStyle, Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(strStyle));
+    const auto* pStyle = qobject_cast<const CLookStyle*>(QApplication::style());
+    if (!pStyle || pStyle->GetBaseKey() != strStyle)
+        QApplication::setStyle(new CLookStyle(strStyle));
     QApplication::setPalette(MakePalette(look));
     setStyleSheet(QLatin1String(look.pszBars));
     if (m_pMDIArea)

@@ -1,6 +1,7 @@
 #include "COptionsDlg.h"
 
 #include "CDeinterlacer.h"
+#include "CLibraryNotifier.h"
 #include "CSetObj.h"
 #include "ColorRef.h"
 
@@ -183,6 +184,7 @@ void COptionsDlg::accept()
     UpdateData(true);
     g_SetObj.m_strImageDir = m_strImagePath;
     g_SetObj.m_nImageType = m_nTypeIndex;
+    CLibraryNotifier::Instance().OptionsChanged();
     const bool bOff = m_cbDeinterlace->currentIndex() == 1;
     Profile().setValue(QLatin1String(KeyDeinterlace),
                        bOff ? QStringLiteral("Off") : QStringLiteral("Auto"));

@@ -1,7 +1,10 @@
 #include "CPictavoApp.h"
 
+#include "CAutoSave.h"
 #include "CChildFrame.h"
+#include "CLibraryNotifier.h"
 #include "CMessageBox.h"
+#include "CNodeObj.h"
 #include "CSetObj.h"
 #include "CSignalWatcher.h"
 #include "CSingleInstance.h"
@@ -14,6 +17,9 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMdiSubWindow>
+#include <QStatusBar>
+
+#include <cstdio>
 
 CPictavoApp theApp;
 
@@ -48,14 +54,26 @@ bool CPictavoApp::InitInstance(const QStringList& arguments)
 
     const QString strOpenPath = DocumentArgument(arguments);
     m_pInstance = new CSingleInstance;
-    if (m_pInstance->Claim(CSingleInstance::ServerName(g_ExtSysInfo.GetDataPath()), strOpenPath) ==
-        CSingleInstance::EResult::HandedOver)
+    switch (
+        m_pInstance->Claim(CSingleInstance::ServerName(g_ExtSysInfo.GetDataPath()), strOpenPath))
+    {
+    case CSingleInstance::EResult::HandedOver:
         return true;
+    case CSingleInstance::EResult::NoAnswer:
+        std::fprintf(stderr, "pictavo: another Pictavo with the data folder %s does not answer\n",
+                     qPrintable(g_ExtSysInfo.GetDataPath()));
+        return false;
+    case CSingleInstance::EResult::First:
+        break;
+    }
     connect(m_pInstance, &CSingleInstance::activationRequested, this,
             &CPictavoApp::OnActivationRequested);
 
     ReadSettingsFile();
     m_bSettingsRead = true;
+    m_eCloseSave = ECloseSave::NotTried;
+    m_pAutoSave = new CAutoSave(SettingsFilePath(), &g_SetObj, CAutoSave::kDefaultDelay, this);
+    WatchLibraryChanges();
 
     CWaitCursor wait;
     RegisterDocTemplate();
@@ -66,12 +84,81 @@ bool CPictavoApp::InitInstance(const QStringList& arguments)
         return false;
     }
     m_pMainWnd = pFrame;
+    pFrame->installEventFilter(this);
+    connect(pFrame, &CMainFrame::backColorChanged, m_pAutoSave, &CAutoSave::MarkChanged);
+    connect(m_pAutoSave, &CAutoSave::saveFailed, pFrame,
+            [pFrame](const QString& strReason)
+            {
+                pFrame->statusBar()->showMessage(
+                    tr("The library could not be saved to \"%1\" (%2).")
+                        .arg(SettingsFilePath(), strReason));
+            });
     if (!ProcessShellCommand(strOpenPath))
         return false;
     pFrame->showMaximized();
     if (m_bCloseRequested)
         QMetaObject::invokeMethod(pFrame, &QWidget::close, Qt::QueuedConnection);
     return true;
+}
+
+void CPictavoApp::WatchLibraryChanges()
+{
+    CLibraryNotifier& notifier = CLibraryNotifier::Instance();
+    CAutoSave* pAutoSave = m_pAutoSave;
+    const auto changed = [pAutoSave] { pAutoSave->MarkChanged(); };
+    connect(&notifier, &CLibraryNotifier::folderAdded, pAutoSave, changed);
+    connect(&notifier, &CLibraryNotifier::folderRemoving, pAutoSave, changed);
+    connect(&notifier, &CLibraryNotifier::folderRenamed, pAutoSave, changed);
+    connect(&notifier, &CLibraryNotifier::clipsChanged, pAutoSave, changed);
+    connect(&notifier, &CLibraryNotifier::optionsChanged, pAutoSave, changed);
+}
+
+bool CPictavoApp::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched == m_pMainWnd && pEvent->type() == QEvent::Close && !m_bTerminating &&
+        !SaveBeforeClose())
+    {
+        pEvent->ignore();
+        return true;
+    }
+    return QObject::eventFilter(pWatched, pEvent);
+}
+
+bool CPictavoApp::SaveBeforeClose()
+{
+    if (!m_pAutoSave)
+        return true;
+    const QString strPath = SettingsFilePath();
+    for (;;)
+    {
+        QString strError;
+        if (m_pAutoSave->SaveNow(&strError))
+        {
+            m_eCloseSave = ECloseSave::Saved;
+            return true;
+        }
+        enum EChoice
+        {
+            Retry,
+            KeepRunning,
+            QuitWithoutSaving,
+        };
+        const int nChoice = CMessageBox::Choose(
+            m_pMainWnd,
+            tr("The library and settings could not be saved to \"%1\" (%2).\n"
+               "The previous file was left as it was. Free some space or make the folder "
+               "writable, then retry; or keep Pictavo running.")
+                .arg(strPath, strError),
+            CMessageBox::EIcon::Critical,
+            {tr("Retry"), tr("Keep Running"), tr("Quit Without Saving")}, KeepRunning);
+        if (nChoice == KeepRunning)
+            return false;
+        if (nChoice == QuitWithoutSaving)
+        {
+            m_eCloseSave = ECloseSave::Declined;
+            return true;
+        }
+    }
 }
 
 void CPictavoApp::ReadSettingsFile()
@@ -134,24 +221,37 @@ void CPictavoApp::RegisterDocTemplate()
 
 int CPictavoApp::ExitInstance(int nExitCode)
 {
+    // Later starts wait from here until the file is written.
+    if (m_pInstance)
+        m_pInstance->StopListening();
     // The frame goes first: its panes stop capture and file their last grabs before the save.
     delete m_pMainWnd;
-    delete m_pInstance;
-    m_pInstance = nullptr;
     if (m_bSettingsRead)
     {
         m_bSettingsRead = false;
+        const bool bSave = m_eCloseSave == ECloseSave::NotTried ||
+                           (m_eCloseSave == ECloseSave::Saved && m_pAutoSave->HasUnsavedChanges());
         QString strError;
         const QString strPath = SettingsFilePath();
-        if (!SaveSettings(strPath, &g_SetObj, &strError))
-            CMessageBox::Show(nullptr,
-                              tr("The library and settings could not be saved to \"%1\" (%2).\n"
-                                 "The previous file was left as it was.")
-                                  .arg(strPath, strError),
-                              CMessageBox::EIcon::Critical);
+        if (bSave && !m_pAutoSave->SaveNow(&strError))
+        {
+            const QString strText = tr("The library and settings could not be saved to \"%1\" "
+                                       "(%2).\nThe previous file was left as it was.")
+                                        .arg(strPath, strError);
+            std::fprintf(stderr, "pictavo: %s\n", qPrintable(strText));
+            if (!m_bTerminating)
+                CMessageBox::Show(nullptr, strText, CMessageBox::EIcon::Critical);
+            nExitCode = 1;
+        }
+        delete m_pAutoSave;
+        m_pAutoSave = nullptr;
     }
+    delete m_pInstance;
+    m_pInstance = nullptr;
     delete m_pSignals;
     m_pSignals = nullptr;
+    m_bTerminating = false;
+    m_bCloseRequested = false;
     return nExitCode;
 }
 
@@ -176,6 +276,7 @@ void CPictavoApp::OnActivationRequested(const QString& strOpenPath)
 
 void CPictavoApp::OnTerminationRequested()
 {
+    m_bTerminating = true;
     // As the user would: dismiss the open dialogs, then close the main window.
     for (QWidget* pWidget : QApplication::topLevelWidgets())
     {

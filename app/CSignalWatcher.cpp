@@ -12,6 +12,12 @@ namespace
 // [0] read by the notifier, [1] written by the handler; -1 while no watcher exists.
 int s_arrPipe[2] = {-1, -1};
 
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// A file-size limit then fails the write (EFBIG), which the save reports, instead of ending
+// the program. A handler rather than SIG_IGN, so programs started from here get the default.
+void OnFileSizeLimit(int) {}
+
 // Runs on whichever thread receives the signal: only write(), which is async-signal-safe.
 void OnSignal(int)
 {
@@ -29,16 +35,23 @@ CSignalWatcher::CSignalWatcher(QObject* pParent) : QObject(pParent)
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (sigaction(SIGTERM, &action, nullptr) != 0 || sigaction(SIGINT, &action, nullptr) != 0)
-        return;
+    for (int nSignal : kEndingSignals)
+        if (sigaction(nSignal, &action, nullptr) != 0)
+            return;
+    struct sigaction limit = {};
+    limit.sa_handler = OnFileSizeLimit;
+    sigemptyset(&limit.sa_mask);
+    limit.sa_flags = SA_RESTART;
+    sigaction(SIGXFSZ, &limit, nullptr);
     m_pNotifier = new QSocketNotifier(s_arrPipe[0], QSocketNotifier::Read, this);
     connect(m_pNotifier, &QSocketNotifier::activated, this, &CSignalWatcher::OnReadable);
 }
 
 CSignalWatcher::~CSignalWatcher()
 {
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
+    for (int nSignal : kEndingSignals)
+        signal(nSignal, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     delete m_pNotifier;
     for (int& fd : s_arrPipe)
     {

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -12,8 +13,14 @@
 namespace
 {
 constexpr int ConnectTimeoutMs = 2000;
+// How long a later start waits for a running instance that neither answers nor ends (it may be
+// saving a large library at exit).
+constexpr int WaitForRunningMs = 60000;
+constexpr int RetryMs = 100;
+constexpr char kAccepted = 'A';
 
-// Sends strOpenPath to a running instance; false when nobody listens under the name.
+// Sends strOpenPath to a running instance; true only when it answered that it took it (an
+// instance that is closing does not answer).
 bool HandOver(const QString& strServerName, const QString& strOpenPath)
 {
     QLocalSocket socket;
@@ -25,10 +32,13 @@ bool HandOver(const QString& strServerName, const QString& strOpenPath)
     out << strOpenPath;
     socket.write(data);
     socket.waitForBytesWritten(ConnectTimeoutMs);
+    bool bAccepted = false;
+    if (socket.waitForReadyRead(ConnectTimeoutMs))
+        bAccepted = socket.read(1) == QByteArray(1, kAccepted);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(ConnectTimeoutMs);
-    return true;
+    return bAccepted;
 }
 } // namespace
 
@@ -48,26 +58,45 @@ QString CSingleInstance::ServerName(const QString& strDataPath)
 CSingleInstance::EResult CSingleInstance::Claim(const QString& strServerName,
                                                 const QString& strOpenPath)
 {
-    // Two starts at the same moment must not both find no server and both listen.
-    QLockFile claimLock(QDir::tempPath() + QStringLiteral("/") + strServerName +
-                        QStringLiteral(".lock"));
-    claimLock.lock();
+    // The lock is the instance: held from here until this object goes, after the exit save,
+    // so a later start never reads a settings file that is being replaced. A lock left by a
+    // killed instance is stale (its process is gone) and taken over.
+    auto pLock = std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/") +
+                                             strServerName + QStringLiteral(".lock"));
+    pLock->setStaleLockTime(0);
+    QElapsedTimer waited;
+    waited.start();
+    while (!pLock->tryLock(0))
+    {
+        if (HandOver(strServerName, strOpenPath))
+            return EResult::HandedOver;
+        if (waited.elapsed() > WaitForRunningMs)
+            return EResult::NoAnswer;
+        // Closing: it saves, then lets go of the lock.
+        pLock->tryLock(RetryMs);
+        if (pLock->isLocked())
+            break;
+    }
+    m_pLock = std::move(pLock);
 
-    if (HandOver(strServerName, strOpenPath))
-        return EResult::HandedOver;
-
-    // Nobody answered: a name left behind by an instance that was killed is removed.
+    // A name left behind by an instance that was killed is removed.
     QLocalServer::removeServer(strServerName);
     auto* pServer = new QLocalServer(this);
     pServer->setSocketOptions(QLocalServer::UserAccessOption);
     if (!pServer->listen(strServerName))
     {
         delete pServer;
-        return EResult::HandedOver;
+        return EResult::NoAnswer;
     }
     m_pServer = pServer;
     connect(m_pServer, &QLocalServer::newConnection, this, &CSingleInstance::OnNewConnection);
     return EResult::First;
+}
+
+void CSingleInstance::StopListening()
+{
+    delete m_pServer;
+    m_pServer = nullptr;
 }
 
 void CSingleInstance::OnNewConnection()
@@ -81,8 +110,11 @@ void CSingleInstance::OnNewConnection()
             in.startTransaction();
             QString strOpenPath;
             in >> strOpenPath;
-            if (in.commitTransaction())
-                emit activationRequested(strOpenPath);
+            if (!in.commitTransaction())
+                return;
+            pSocket->write(QByteArray(1, kAccepted));
+            pSocket->flush();
+            emit activationRequested(strOpenPath);
         };
         connect(pSocket, &QLocalSocket::readyRead, this, readRequest);
         if (pSocket->bytesAvailable() > 0)

@@ -3,11 +3,16 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+#include <memory>
 
-// One running Pictavo per user and data folder. The first start listens on a local server; a
-// later start connects, hands over what it was asked to open and ends. A server name left by
-// a crashed instance is detected (nobody answers) and taken over. User-interface thread only.
+class QLocalServer;
+class QLockFile;
+
+// One running Pictavo per user and data folder. The first start holds a lock file until it has
+// saved at exit and listens on a local server; a later start connects, hands over what it was
+// asked to open, waits for the answer and ends. While the first one closes (it no longer
+// answers), a later start waits for the lock and then starts, reading the file just saved. A
+// lock and server name left by a crashed instance are taken over. User-interface thread only.
 class CSingleInstance : public QObject
 {
     Q_OBJECT
@@ -22,13 +27,17 @@ public:
 
     enum class EResult
     {
-        First,      // this instance listens now
-        HandedOver, // another instance runs and got strOpenPath
+        First,      // this instance holds the lock and listens now
+        HandedOver, // another instance runs and took strOpenPath
+        NoAnswer,   // another instance holds the lock but neither answered nor ended in a
+                    // minute, or the name could not be listened on
     };
     // Becomes the first instance, or hands strOpenPath (may be empty: only raise) to the one
-    // that runs. Listening can fail only if the name cannot be taken at all; that is treated
-    // as another instance running, as the platform's mutex failure was.
+    // that runs; waits while that one is closing.
     EResult Claim(const QString& strServerName, const QString& strOpenPath);
+    // At the start of shutdown: later starts are no longer answered and wait for the lock,
+    // which goes with this object.
+    void StopListening();
 
 signals:
     // Another start asked this instance to come to the front and open strOpenPath if not empty.
@@ -38,4 +47,5 @@ private:
     void OnNewConnection();
 
     QLocalServer* m_pServer = nullptr; // owned through QObject parenthood
+    std::unique_ptr<QLockFile> m_pLock;
 };

@@ -165,11 +165,18 @@ void CChildFrame::OnDeleteFolder()
 {
     if (!m_pTree->currentItem())
         return;
-    if (CMessagePrompt::Ask(this, QStringLiteral("The image files will be deleted.\nAre you sure?"),
-                            CMessagePrompt::EButtons::YesNo) != CMessagePrompt::EAnswer::Yes)
-        return;
+    // The folder confirmed is the one selected when the box opened, whatever is selected when
+    // it closes; if it went meanwhile (another window), there is nothing left to delete.
     CNodeObj* pFolder = m_pTree->GetSelectedFolder();
-    if (!pFolder->m_pParent)
+    bool bGone = false;
+    const QMetaObject::Connection removing = connect(
+        &CLibraryNotifier::Instance(), &CLibraryNotifier::folderRemoving, this,
+        [&](CNodeObj* pRemoved) { bGone |= CLibraryNotifier::IsInSubtree(pFolder, pRemoved); });
+    const CMessagePrompt::EAnswer eAnswer =
+        CMessagePrompt::Ask(this, QStringLiteral("The image files will be deleted.\nAre you sure?"),
+                            CMessagePrompt::EButtons::YesNo);
+    disconnect(removing);
+    if (eAnswer != CMessagePrompt::EAnswer::Yes || bGone || !pFolder || !pFolder->m_pParent)
         return;
     CLibraryNotifier::Instance().RemoveFolder(pFolder);
 }

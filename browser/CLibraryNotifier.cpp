@@ -50,6 +50,11 @@ void CLibraryNotifier::SelectionChanged(CNodeObj* pFolder, const QObject* pSourc
     emit selectionChanged(pFolder, pSource);
 }
 
+void CLibraryNotifier::OptionsChanged()
+{
+    emit optionsChanged();
+}
+
 bool CLibraryNotifier::IsInSubtree(const CNodeObj* pFolder, const CNodeObj* pAncestor)
 {
     for (const CNodeObj* p = pFolder; p; p = p->m_pParent)

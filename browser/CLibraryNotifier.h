@@ -19,7 +19,8 @@ public:
     // Creates a sub-folder of pParent named strName, appends it and announces it.
     CNodeObj* AddFolder(CNodeObj* pParent, const QString& strName);
     // Announces the removal (windows leave the subtree), then deletes pFolder with its
-    // subtree and all their image files. No effect on the root.
+    // subtree and their image files (CNodeObj::RemoveChild keeps those used elsewhere).
+    // No effect on the root.
     void RemoveFolder(CNodeObj* pFolder);
     void RenameFolder(CNodeObj* pFolder, const QString& strName);
     // Appends pClip to pFolder's entries; ownership passes to the folder.
@@ -29,6 +30,8 @@ public:
     void ClipsChanged(CNodeObj* pFolder);
     // pSource is the view that changed the selection; it has repainted already.
     void SelectionChanged(CNodeObj* pFolder, const QObject* pSource);
+    // The options of g_SetObj (image folder, type, colour) were changed by the caller.
+    void OptionsChanged();
 
     // True when pFolder is pAncestor or lies in its subtree.
     static bool IsInSubtree(const CNodeObj* pFolder, const CNodeObj* pAncestor);
@@ -40,6 +43,7 @@ signals:
     void folderRenamed(CNodeObj* pFolder);
     void clipsChanged(CNodeObj* pFolder);
     void selectionChanged(CNodeObj* pFolder, const QObject* pSource);
+    void optionsChanged();
 
 private:
     CLibraryNotifier() = default;

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyledItemDelegate>
 
 // Hands the edited text to the tree's end-edit rules instead of storing it as typed.
@@ -145,6 +146,62 @@ void CNodeTreeView::keyPressEvent(QKeyEvent* pEvent)
         return;
     }
     QTreeWidget::keyPressEvent(pEvent);
+}
+
+void CNodeTreeView::drawBranches(QPainter* pPainter, const QRect& rect,
+                                 const QModelIndex& index) const
+{
+    // The styles draw arrows or nothing; the folder tree keeps the lines of the platform's
+    // tree control. The root is not decorated, so only items below it have columns here,
+    // one per level, the item's own on the right.
+    const int nIndent = indentation();
+    const int nMidY = rect.top() + rect.height() / 2;
+    QPen penDots(palette().color(QPalette::Dark), 1, Qt::CustomDashLine);
+    penDots.setDashPattern({1, 1});
+    pPainter->save();
+    pPainter->setRenderHint(QPainter::Antialiasing, false);
+    pPainter->setPen(penDots);
+    int nRight = rect.right() + 1;
+    const int nOwnX = nRight - nIndent + nIndent / 2;
+    for (QModelIndex item = index; item.parent().isValid() && nRight - nIndent >= rect.left();
+         item = item.parent(), nRight -= nIndent)
+    {
+        const int nX = nRight - nIndent + nIndent / 2;
+        const bool bHasNext = item.sibling(item.row() + 1, 0).isValid();
+        if (item == index)
+        {
+            pPainter->drawLine(nX, rect.top(), nX, bHasNext ? rect.bottom() : nMidY);
+            pPainter->drawLine(nX, nMidY, nRight - 1, nMidY);
+        }
+        else if (bHasNext)
+            pPainter->drawLine(nX, rect.top(), nX, rect.bottom());
+    }
+    if (index.parent().isValid() && model()->hasChildren(index))
+    {
+        const QRect rcBox(nOwnX - 4, nMidY - 4, 8, 8);
+        pPainter->setPen(palette().color(QPalette::Dark));
+        pPainter->setBrush(palette().color(QPalette::Base));
+        pPainter->drawRect(rcBox);
+        pPainter->setPen(palette().color(QPalette::Text));
+        pPainter->drawLine(nOwnX - 2, nMidY, nOwnX + 2, nMidY);
+        if (!isExpanded(index))
+            pPainter->drawLine(nOwnX, nMidY - 2, nOwnX, nMidY + 2);
+    }
+    pPainter->restore();
+}
+
+QItemSelectionModel::SelectionFlags CNodeTreeView::selectionCommand(const QModelIndex& index,
+                                                                    const QEvent* pEvent) const
+{
+    // Ctrl+click or Ctrl+Space on the selected folder, or a click beside the items, would
+    // leave none selected while the view and Delete Folder still act on the current one.
+    const QItemSelectionModel::SelectionFlags flags = QTreeWidget::selectionCommand(index, pEvent);
+    if (!index.isValid() && flags.testAnyFlags(QItemSelectionModel::Clear))
+        return QItemSelectionModel::NoUpdate;
+    if (index.isValid() && selectionModel()->isSelected(index) &&
+        flags.testAnyFlags(QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+        return QItemSelectionModel::NoUpdate;
+    return flags;
 }
 
 void CNodeTreeView::contextMenuEvent(QContextMenuEvent* pEvent)

@@ -40,6 +40,12 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
     void contextMenuEvent(QContextMenuEvent* pEvent) override;
+    // Dotted connecting lines and +/- buttons in every look; none for the root item.
+    void drawBranches(QPainter* pPainter, const QRect& rect,
+                      const QModelIndex& index) const override;
+    // A folder is always selected: nothing deselects the selected one.
+    QItemSelectionModel::SelectionFlags
+    selectionCommand(const QModelIndex& index, const QEvent* pEvent = nullptr) const override;
 
 private:
     class CLabelDelegate;

@@ -9,12 +9,15 @@
 #include "CWaitCursor.h"
 #include "ColorRef.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -72,17 +75,24 @@ void CPictavoView::ShowFolder(CNodeObj* pFolder)
     m_pFolder = pFolder;
     m_pClipList = &pFolder->m_lstClips;
 
+    // Only a file that is gone from a folder that is there is gone for good; a missing folder
+    // is a drive or share that is not mounted now, and its entries wait for it.
     bool bPurged = false;
     POSITION pos = m_pClipList->GetHeadPosition();
     while (pos)
     {
         POSITION cur = pos;
-        const auto* pClip = m_pClipList->GetNextAs<CClipObj>(pos);
-        if (!g_ExtSysInfo.IsExistFile(pClip->m_strPath))
+        auto* pClip = m_pClipList->GetNextAs<CClipObj>(pos);
+        pClip->m_bUnavailable = false;
+        if (g_ExtSysInfo.IsExistFile(pClip->m_strPath))
+            continue;
+        if (QFileInfo(pClip->m_strPath).absoluteDir().exists())
         {
             m_pClipList->DeleteAt(cur);
             bPurged = true;
         }
+        else
+            pClip->m_bUnavailable = true;
     }
 
     m_nTopRow = 0;
@@ -159,27 +169,46 @@ int CPictavoView::GetSelectedCount() const
 
 void CPictavoView::DeleteSelected()
 {
-    if (CMessagePrompt::Ask(this, QStringLiteral("The image files will be deleted.\nAre you sure?"),
-                            CMessagePrompt::EButtons::YesNo) != CMessagePrompt::EAnswer::Yes)
+    // What the user confirms is what is selected now: entries filed or selected while the box
+    // is open are not part of it. Serials tell a listed entry from a new one at its address.
+    CNodeObj* pFolder = m_pFolder;
+    QSet<quint64> setListed;
+    for (POSITION pos = m_pClipList->GetHeadPosition(); pos;)
+        if (const auto* pClip = m_pClipList->GetNextAs<CClipObj>(pos); pClip->m_bSelected)
+            setListed.insert(pClip->GetSerial());
+    bool bFolderGone = false;
+    const QMetaObject::Connection removing =
+        connect(&CLibraryNotifier::Instance(), &CLibraryNotifier::folderRemoving, this,
+                [&](CNodeObj* pRemoved)
+                { bFolderGone |= CLibraryNotifier::IsInSubtree(pFolder, pRemoved); });
+    const CMessagePrompt::EAnswer eAnswer =
+        CMessagePrompt::Ask(this, QStringLiteral("The image files will be deleted.\nAre you sure?"),
+                            CMessagePrompt::EButtons::YesNo);
+    disconnect(removing);
+    if (eAnswer != CMessagePrompt::EAnswer::Yes || bFolderGone)
         return;
-    POSITION pos = m_pClipList->GetHeadPosition();
+    CMyList& lstClips = pFolder->m_lstClips;
+    POSITION pos = lstClips.GetHeadPosition();
     while (pos)
     {
         POSITION cur = pos;
-        auto* pClip = m_pClipList->GetNextAs<CClipObj>(pos);
-        if (!pClip->m_bSelected)
+        auto* pClip = lstClips.GetNextAs<CClipObj>(pos);
+        if (!setListed.contains(pClip->GetSerial()))
             continue;
-        m_pClipList->RemoveAt(cur);
+        lstClips.RemoveAt(cur);
         const QString strPath = pClip->GetPath();
         // Another entry may name the same file; it goes with the last one.
         if (!g_SetObj.m_pRootNode->HasFile(strPath))
             QFile::remove(strPath);
         delete pClip;
     }
-    m_nFocus = -1;
-    RecalcLayout();
-    viewport()->update();
-    CLibraryNotifier::Instance().ClipsChanged(m_pFolder);
+    if (pFolder == m_pFolder)
+    {
+        m_nFocus = -1;
+        RecalcLayout();
+        viewport()->update();
+    }
+    CLibraryNotifier::Instance().ClipsChanged(pFolder);
     emit stateChanged();
 }
 

@@ -149,7 +149,7 @@ void CCamDlg::GrabFrame()
     ++m_nGrabCount;
     CGrabStore::GrabCameraFrame(m_pFrame.get(), m_nFrameBytes, m_nFrameWidth, m_nFrameHeight,
                                 m_nFrameBits, m_strFrameChanName, m_nGrabCount, m_FrameOrder.target,
-                                m_FrameOrder.pSink);
+                                m_FrameOrder.pSink, &m_nGrabCount);
     m_pFrame.reset();
 }
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QObject>
+#include <algorithm>
 #include <pthread.h>
 
 extern "C"
@@ -32,6 +33,9 @@ int CBiGraph::BuildGraph(int nDevice, const SDeviceInfo& dev)
         m_fmt = CFrameSource::s_TestPatternDefault;
     else if (!CV4l2Device::IsCaptureDevice(dev.strPath))
         return AVERROR(ENODEV);
+    else
+        // Opened as the device is set now, not in a format FFmpeg would pick.
+        m_fmt = CV4l2Device(dev.strPath).CurrentFormat().value_or(SCaptureFormat{});
     m_bBuilt = true;
     return 0;
 }
@@ -48,13 +52,14 @@ int CBiGraph::Run()
     if (!m_bBuilt)
         return 0;
     // A stream that ended by itself (device unplugged) is started again.
+    int nResult = 0;
     if (m_eState != EState::Running || m_bStreamEnded)
     {
         EndStreaming();
-        StartStreaming();
+        nResult = StartStreaming();
     }
-    m_eState = EState::Running;
-    return 0;
+    m_eState = nResult < 0 ? EState::Stopped : EState::Running;
+    return nResult;
 }
 
 int CBiGraph::Stop()
@@ -72,11 +77,18 @@ int CBiGraph::Pause()
     return 0;
 }
 
-void CBiGraph::StartStreaming()
+int CBiGraph::StartStreaming()
 {
     m_bStreamEnded = false;
-    m_thread = std::jthread([this, dev = m_dev, fmt = m_fmt](std::stop_token stop)
-                            { StreamProc(std::move(stop), dev, fmt); });
+    m_nFault.store(0, std::memory_order_release);
+    std::promise<int> opened;
+    std::future<int> result = opened.get_future();
+    m_thread = std::jthread([this, dev = m_dev, fmt = m_fmt, &opened](std::stop_token stop)
+                            { StreamProc(std::move(stop), dev, fmt, opened); });
+    const int nResult = result.get();
+    if (nResult < 0)
+        EndStreaming();
+    return nResult;
 }
 
 void CBiGraph::EndStreaming()
@@ -87,16 +99,21 @@ void CBiGraph::EndStreaming()
     m_thread.join();
 }
 
-void CBiGraph::StreamProc(std::stop_token stop, SDeviceInfo dev, SCaptureFormat fmt)
+void CBiGraph::StreamProc(std::stop_token stop, SDeviceInfo dev, SCaptureFormat fmt,
+                          std::promise<int>& opened)
 {
     const std::string strName = "lensora-ch" + std::to_string(m_nDevice);
     pthread_setname_np(pthread_self(), strName.substr(0, 15).c_str());
+    int nResult = 0;
     {
         CFrameSource source(stop);
-        if (source.Open(dev, fmt) == 0)
+        nResult = source.Open(dev, fmt);
+        // opened lives on the waiting thread's stack: untouched after this.
+        opened.set_value(nResult);
+        if (nResult == 0)
         {
             SFrame frame;
-            while (source.ReadFrame(frame) == 0)
+            while ((nResult = source.ReadFrame(frame)) == 0)
             {
                 BufferCB(frame);
                 if (m_slot.Publish(frame) && m_bShowing)
@@ -105,6 +122,8 @@ void CBiGraph::StreamProc(std::stop_token stop, SDeviceInfo dev, SCaptureFormat 
             }
         }
     }
+    if (!stop.stop_requested())
+        m_nFault.store(nResult < 0 ? nResult : AVERROR_EOF, std::memory_order_release);
     m_bStreamEnded = true;
 }
 
@@ -189,18 +208,31 @@ int CBiGraph::ShowFormatPages()
         return AVERROR(ENODEV);
     const EState eState = m_eState;
     EndStreaming();
-    const std::vector<SFormatRow> lstRows = FormatRows();
+    std::vector<SFormatRow> lstRows = FormatRows();
     if (!lstRows.empty())
     {
-        int nCurrent = -1;
-        for (size_t i = 0; i < lstRows.size(); ++i)
-            if (lstRows[i].fmt == m_fmt)
-                nCurrent = static_cast<int>(i);
+        auto itCurrent = std::find_if(lstRows.begin(), lstRows.end(),
+                                      [this](const SFormatRow& row) { return row.fmt == m_fmt; });
+        // A size set from a range, or a rate the list rounds, is still offered as in use.
+        if (itCurrent == lstRows.end() && m_fmt.nWidth > 0)
+            itCurrent = lstRows.insert(
+                lstRows.begin(),
+                {m_fmt, CV4l2Rows::FormatText(QString::fromStdString(m_fmt.strInput), m_fmt.nWidth,
+                                              m_fmt.nHeight, m_fmt.nFps)});
+        const int nCurrent =
+            itCurrent == lstRows.end() ? -1 : static_cast<int>(itCurrent - lstRows.begin());
         CVideoFormatDlg dlg(lstRows, nCurrent, QApplication::activeWindow());
         if (CDialogSeam::Run(dlg) == QDialog::Accepted && dlg.SelectedRow() >= 0)
             m_fmt = lstRows[static_cast<size_t>(dlg.SelectedRow())].fmt;
     }
     if (eState == EState::Running)
-        StartStreaming();
+    {
+        const int nResult = StartStreaming();
+        if (nResult < 0)
+        {
+            m_eState = EState::Stopped;
+            return nResult;
+        }
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -39,6 +40,7 @@ public:
     // Ends streaming and stops; 0.
     int ReleaseGraph();
 
+    // Starts streaming: 0 once the device is open, or its negative error (then also the fault).
     int Run();
     int Stop();
     int Pause();
@@ -49,6 +51,8 @@ public:
     int ShowSourcePages();
     // The format dialog, then a rebuild in the state the channel had: 0 or a negative error.
     int ShowFormatPages();
+    // 0, or the negative error that ended or refused the last stream; any thread.
+    int Fault() const { return m_nFault.load(std::memory_order_acquire); }
     // When it returns, no call of the previous callback is running or can start.
     void SetCallBack(ChanCallBack pfn, void* pUser);
 
@@ -56,10 +60,13 @@ public:
     static std::vector<SFormatRow> TestPatternRows();
 
 private:
-    void StartStreaming();
+    // Waits until the streaming thread has opened the device: 0, or its error (thread ended).
+    int StartStreaming();
     void EndStreaming();
-    // Streaming thread: reads until stopped or the device fails, then ends.
-    void StreamProc(std::stop_token stop, SDeviceInfo dev, SCaptureFormat fmt);
+    // Streaming thread: opens the device and tells opened, then reads until stopped or the
+    // device fails; a failure is left in m_nFault.
+    void StreamProc(std::stop_token stop, SDeviceInfo dev, SCaptureFormat fmt,
+                    std::promise<int>& opened);
     // Streaming thread: calls the registered callback with the frame.
     void BufferCB(const SFrame& frame);
     // User-interface thread: moves the latest frame to the video widget.
@@ -84,5 +91,6 @@ private:
     QPointer<CVideoWidget> m_pWidget;     // the host deletes it with itself
 
     std::atomic<bool> m_bStreamEnded{false};
+    std::atomic<int> m_nFault{0};
     std::jthread m_thread; // last: ends before the fields it uses go
 };

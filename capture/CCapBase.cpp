@@ -64,9 +64,14 @@ QString CCapBase::GetChanName(int nChan) const
 
 int CCapBase::PlayChan(int nChan)
 {
-    if (CBiGraph* pGraph = GetGraph(nChan))
-        pGraph->Run();
-    return 0;
+    CBiGraph* pGraph = GetGraph(nChan);
+    return pGraph ? pGraph->Run() : 0;
+}
+
+int CCapBase::GetChanFault(int nChan) const
+{
+    const CBiGraph* pGraph = GetGraph(nChan);
+    return pGraph ? pGraph->Fault() : 0;
 }
 
 int CCapBase::StopChan(int nChan)

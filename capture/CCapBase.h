@@ -50,7 +50,8 @@ public:
     // Copy of the device name; empty for an index outside the table. Any thread.
     QString GetChanName(int nChan) const;
 
-    // Starts streaming (opens the device); 0.
+    // Starts streaming (opens the device): 0, or a negative error when the device cannot be
+    // opened (see GetChanFault); the channel is then stopped.
     int PlayChan(int nChan);
     // Ends streaming and closes the device; 0.
     int StopChan(int nChan);
@@ -62,7 +63,8 @@ public:
     int ConfigChan(int nChan);
     // Modal "Video Source" dialog of the device's formats. Accepting a row rebuilds the channel
     // with it, cancelling rebuilds it unchanged; either way it keeps running, paused or stopped.
-    // 0, or a negative error when the device refuses the format.
+    // 0, or a negative error when the running channel cannot be rebuilt with the format (it is
+    // then stopped, see GetChanFault).
     int FormatChan(int nChan);
     // Places the channel's video widget into pHost and fits it to pHost's contents rectangle (call
     // again after pHost is resized). The widget shows the latest frame scaled to fit, keeping the
@@ -71,6 +73,12 @@ public:
     // Registers the frame callback; a null pfn stops the calls. When it returns, no call with
     // the previous callback is running or can start. 0.
     int SetChanCallBack(int nChan, ChanCallBack pfn, void* pUser);
+
+    // 0 while the channel's stream is fine or was stopped on request; otherwise the negative
+    // error (AVERROR, -errno for system errors) that refused or ended its last stream:
+    // -EBUSY when another program holds the device, -ENODEV or -EIO when it was unplugged,
+    // -EINVAL when it refused the format. Cleared by the next PlayChan that opens it. Any thread.
+    int GetChanFault(int nChan) const;
 
     static void SetDialogHook(DialogHook hook);
 

@@ -1,7 +1,5 @@
 #include "CDeviceList.h"
 
-#include "CV4l2Device.h"
-
 #include <QByteArray>
 #include <algorithm>
 #include <limits>
@@ -27,7 +25,7 @@ long NodeNumber(const std::string& strPath)
 
 std::vector<SDeviceInfo> CDeviceList::Enumerate()
 {
-    return Build(ListV4l2Sources(), &CV4l2Device::IsCaptureDevice, TestCameraCount());
+    return Build(ListV4l2Sources(), &CV4l2Device::QueryCapture, TestCameraCount());
 }
 
 std::vector<SDeviceInfo> CDeviceList::Build(std::vector<SSource> lstSources, const Probe& probe,
@@ -36,18 +34,50 @@ std::vector<SDeviceInfo> CDeviceList::Build(std::vector<SSource> lstSources, con
     std::stable_sort(lstSources.begin(), lstSources.end(),
                      [](const SSource& a, const SSource& b)
                      { return NodeNumber(a.strPath) < NodeNumber(b.strPath); });
-    std::vector<SDeviceInfo> lstDevices;
-    for (const SSource& src : lstSources)
+    struct SCamera
     {
-        if (!probe(src.strPath))
-            continue;
+        std::string strPath;
+        CV4l2Device::SCapInfo info;
+    };
+    std::vector<SCamera> lstCameras;
+    for (const SSource& src : lstSources)
+        if (auto info = probe(src.strPath))
+        {
+            if (info->strCard.isEmpty())
+                info->strCard = QString::fromStdString(src.strPath);
+            lstCameras.push_back({src.strPath, std::move(*info)});
+        }
+
+    std::vector<SDeviceInfo> lstDevices;
+    for (const SCamera& cam : lstCameras)
+    {
+        // Rank among the cameras of the same card, by bus position then node; and among the
+        // nodes of one device (colour and infrared of one laptop camera).
+        int nRank = 0;
+        int nNodeRank = 0;
+        for (const SCamera& other : lstCameras)
+        {
+            if (&other == &cam || other.info.strCard != cam.info.strCard)
+                continue;
+            const bool bSameBus = other.info.strBus == cam.info.strBus;
+            const bool bNodeBefore = NodeNumber(other.strPath) < NodeNumber(cam.strPath);
+            if (other.info.strBus < cam.info.strBus || (bSameBus && bNodeBefore))
+                ++nRank;
+            if (bSameBus && bNodeBefore)
+                ++nNodeRank;
+        }
+        const QString strBus = QString::fromStdString(cam.info.strBus);
         lstDevices.push_back(
-            {SDeviceInfo::EKind::V4l2, src.strPath,
-             src.strName.isEmpty() ? QString::fromStdString(src.strPath) : src.strName});
+            {SDeviceInfo::EKind::V4l2, cam.strPath,
+             nRank ? QStringLiteral("%1 (%2)").arg(cam.info.strCard).arg(nRank + 1)
+                   : cam.info.strCard,
+             QStringLiteral("%1@%2#%3").arg(cam.info.strCard, strBus).arg(nNodeRank)});
     }
     for (int i = 1; i <= nTestCameras; ++i)
-        lstDevices.push_back(
-            {SDeviceInfo::EKind::TestPattern, {}, QStringLiteral("Test Pattern %1").arg(i)});
+    {
+        const QString strName = QStringLiteral("Test Pattern %1").arg(i);
+        lstDevices.push_back({SDeviceInfo::EKind::TestPattern, {}, strName, strName});
+    }
     return lstDevices;
 }
 
@@ -79,9 +109,7 @@ std::vector<CDeviceList::SSource> CDeviceList::ListV4l2Sources()
     {
         const AVDeviceInfo* pInfo = pList->devices[i];
         if (pInfo && pInfo->device_name)
-            lstSources.push_back(
-                {pInfo->device_name,
-                 QString::fromUtf8(pInfo->device_description ? pInfo->device_description : "")});
+            lstSources.push_back({pInfo->device_name});
     }
     avdevice_free_list_devices(&pList);
     return lstSources;

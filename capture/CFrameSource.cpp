@@ -5,21 +5,20 @@ extern "C"
 #include <libavcodec/avcodec.h>
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 namespace
 {
 // A camera opened without blocking reports "no frame yet"; poll at this period.
 constexpr auto s_tPollPeriod = std::chrono::milliseconds(4);
+// A camera that sends nothing for this long has stalled; the stream ends with ETIMEDOUT.
+constexpr auto s_tStallLimit = std::chrono::seconds(10);
 } // namespace
 
 CFrameSource::CFrameSource(std::stop_token stop) : m_stop(std::move(stop)) {}
 
 CFrameSource::~CFrameSource()
 {
-    sws_freeContext(m_pSws);
     av_frame_free(&m_pFrame);
     av_packet_free(&m_pPacket);
     avcodec_free_context(&m_pCodec);
@@ -109,6 +108,7 @@ bool CFrameSource::WaitUntil(std::chrono::steady_clock::time_point tDue)
 
 int CFrameSource::Decode()
 {
+    const auto tStallAt = std::chrono::steady_clock::now() + s_tStallLimit;
     for (;;)
     {
         int nResult = avcodec_receive_frame(m_pCodec, m_pFrame);
@@ -118,6 +118,8 @@ int CFrameSource::Decode()
         nResult = av_read_frame(m_pFormat, m_pPacket);
         if (nResult == AVERROR(EAGAIN))
         {
+            if (std::chrono::steady_clock::now() > tStallAt)
+                return AVERROR(ETIMEDOUT);
             if (!WaitUntil(std::chrono::steady_clock::now() + s_tPollPeriod))
                 return AVERROR_EXIT;
             continue;
@@ -149,29 +151,7 @@ int CFrameSource::ReadFrame(SFrame& frame)
     int nResult = Decode();
     if (nResult < 0)
         return nResult;
-    nResult = Convert(frame);
+    nResult = m_converter.Convert(*m_pFrame, frame);
     av_frame_unref(m_pFrame);
     return nResult;
-}
-
-int CFrameSource::Convert(SFrame& frame)
-{
-    const int nWidth = m_pFrame->width;
-    const int nHeight = m_pFrame->height;
-    if (nWidth <= 0 || nHeight <= 0)
-        return AVERROR_INVALIDDATA;
-    m_pSws = sws_getCachedContext(m_pSws, nWidth, nHeight,
-                                  static_cast<AVPixelFormat>(m_pFrame->format), nWidth, nHeight,
-                                  AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!m_pSws)
-        return AVERROR(EINVAL);
-    const int nRowBytes = nWidth * 3;
-    frame.lstData.resize(static_cast<size_t>(nRowBytes) * static_cast<size_t>(nHeight));
-    frame.nWidth = nWidth;
-    frame.nHeight = nHeight;
-    // Bottom-up: the first image row goes to the end of the buffer.
-    uint8_t* pDst[4] = {frame.lstData.data() + static_cast<size_t>(nRowBytes) * (nHeight - 1)};
-    const int nDstStride[4] = {-nRowBytes};
-    sws_scale(m_pSws, m_pFrame->data, m_pFrame->linesize, 0, nHeight, pDst, nDstStride);
-    return 0;
 }

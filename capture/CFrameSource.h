@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CDeviceList.h"
+#include "CFrameConverter.h"
 #include "CFrameSlot.h"
 #include "CV4l2Rows.h"
 
@@ -13,7 +14,6 @@ struct AVFormatContext;
 struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
-struct SwsContext;
 
 // One device opened for streaming through FFmpeg: reads, decodes and converts to bottom-up
 // BGR24. Lives on one channel's streaming thread; every wait ends when stop is requested.
@@ -37,7 +37,6 @@ public:
 
 private:
     int Decode();
-    int Convert(SFrame& frame);
     // Waits until tDue, or until stop is requested: false then.
     bool WaitUntil(std::chrono::steady_clock::time_point tDue);
     static int Interrupt(void* pOpaque);
@@ -47,7 +46,7 @@ private:
     AVCodecContext* m_pCodec = nullptr;
     AVPacket* m_pPacket = nullptr;
     AVFrame* m_pFrame = nullptr;
-    SwsContext* m_pSws = nullptr;
+    CFrameConverter m_converter;
     int m_nStream = -1;
 
     // Test patterns are generated on demand and paced here at their frame rate.

@@ -1,6 +1,10 @@
 #include "CV4l2Device.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -27,13 +31,69 @@ int CV4l2Device::Ioctl(unsigned long nRequest, void* pArg) const
 
 bool CV4l2Device::IsCaptureDevice(const std::string& strPath)
 {
+    return QueryCapture(strPath).has_value();
+}
+
+std::optional<CV4l2Device::SCapInfo> CV4l2Device::QueryCapture(const std::string& strPath)
+{
     CV4l2Device dev(strPath);
     v4l2_capability cap{};
     if (!dev.IsOpen() || dev.Ioctl(VIDIOC_QUERYCAP, &cap) < 0)
-        return false;
+        return std::nullopt;
     const quint32 nCaps =
         (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
-    return (nCaps & V4L2_CAP_VIDEO_CAPTURE) && (nCaps & V4L2_CAP_STREAMING);
+    if (!(nCaps & V4L2_CAP_VIDEO_CAPTURE) || !(nCaps & V4L2_CAP_STREAMING))
+        return std::nullopt;
+    const auto Text = [](const __u8* psz, size_t nSize)
+    {
+        const char* p = reinterpret_cast<const char*>(psz);
+        return std::string(p, strnlen(p, nSize));
+    };
+    SCapInfo info{QString::fromStdString(Text(cap.card, sizeof cap.card)),
+                  Text(cap.bus_info, sizeof cap.bus_info)};
+    if (info.strCard.toUtf8().size() + 1 >= static_cast<qsizetype>(sizeof cap.card))
+    {
+        // USB cameras: the interface and the device carry the whole product name.
+        const QString strNode = QFileInfo(QString::fromStdString(strPath)).fileName();
+        const QString strSys = QStringLiteral("/sys/class/video4linux/%1/device/").arg(strNode);
+        std::vector<QString> lstLonger;
+        for (const QString& strFile :
+             {strSys + QStringLiteral("interface"), strSys + QStringLiteral("../product")})
+        {
+            QFile file(strFile);
+            if (file.open(QIODevice::ReadOnly))
+                lstLonger.push_back(QString::fromUtf8(file.readAll()).trimmed());
+        }
+        info.strCard = FullCardName(info.strCard, lstLonger);
+    }
+    return info;
+}
+
+QString CV4l2Device::FullCardName(const QString& strCard, const std::vector<QString>& lstLonger)
+{
+    QString strFull = strCard;
+    for (const QString& strName : lstLonger)
+        if (strName.size() > strFull.size() && strName.startsWith(strCard))
+            strFull = strName;
+    return strFull;
+}
+
+std::optional<SCaptureFormat> CV4l2Device::CurrentFormat() const
+{
+    v4l2_format format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (!IsOpen() || Ioctl(VIDIOC_G_FMT, &format) < 0)
+        return std::nullopt;
+    SCaptureFormat fmt{CV4l2Rows::InputName(format.fmt.pix.pixelformat),
+                       static_cast<int>(format.fmt.pix.width),
+                       static_cast<int>(format.fmt.pix.height), 0};
+    if (fmt.strInput.empty())
+        return std::nullopt;
+    v4l2_streamparm parm{};
+    parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (Ioctl(VIDIOC_G_PARM, &parm) == 0)
+        fmt.nFps = CV4l2Rows::Fps(parm.parm.capture.timeperframe);
+    return fmt;
 }
 
 std::vector<SControlRow> CV4l2Device::QueryControls() const

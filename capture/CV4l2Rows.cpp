@@ -36,22 +36,14 @@ QString Text(const __u8* pszText, size_t nSize)
         static_cast<int>(strnlen(reinterpret_cast<const char*>(pszText), nSize)));
 }
 
-// Frames per second of an interval in seconds, rounded; 0 for a broken interval.
-int Fps(const v4l2_fract& interval)
-{
-    return interval.numerator ? static_cast<int>((interval.denominator + interval.numerator / 2) /
-                                                 interval.numerator)
-                              : 0;
-}
-
 std::vector<int> FpsOf(const SFormatDesc::SSize& size)
 {
     std::vector<int> lstFps;
     for (const v4l2_frmivalenum& ival : size.lstIntervals)
     {
         // A range offers its fastest rate, the one a camera is usually used at.
-        const int nFps =
-            Fps(ival.type == V4L2_FRMIVAL_TYPE_DISCRETE ? ival.discrete : ival.stepwise.min);
+        const int nFps = CV4l2Rows::Fps(
+            ival.type == V4L2_FRMIVAL_TYPE_DISCRETE ? ival.discrete : ival.stepwise.min);
         if (nFps > 0 && std::find(lstFps.begin(), lstFps.end(), nFps) == lstFps.end())
             lstFps.push_back(nFps);
     }
@@ -139,6 +131,13 @@ std::vector<SFormatRow> CV4l2Rows::FormatRows(const std::vector<SFormatDesc>& ls
         }
     }
     return lstRows;
+}
+
+int CV4l2Rows::Fps(const v4l2_fract& interval)
+{
+    return interval.numerator ? static_cast<int>((interval.denominator + interval.numerator / 2) /
+                                                 interval.numerator)
+                              : 0;
 }
 
 std::string CV4l2Rows::InputName(quint32 nPixelFormat)

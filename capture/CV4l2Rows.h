@@ -72,5 +72,7 @@ public:
     static std::vector<SFormatRow> FormatRows(const std::vector<SFormatDesc>& lstFormats);
     // FFmpeg's input format name of a V4L2 pixel format; empty when FFmpeg cannot read it.
     static std::string InputName(quint32 nPixelFormat);
+    // Frames per second of an interval in seconds, rounded; 0 for a broken interval.
+    static int Fps(const v4l2_fract& interval);
     static QString FormatText(const QString& strFormat, int nWidth, int nHeight, int nFps);
 };

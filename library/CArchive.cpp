@@ -1,11 +1,36 @@
 #include "CArchive.h"
 
 #include <QIODevice>
+#include <QStringDecoder>
 #include <QtEndian>
 
 namespace
 {
 constexpr quint32 kWideMarker = 0xFFFE;
+
+// Windows-1252 bytes 0x80-0x9F; the rest of the code page is Latin-1. The five bytes the code
+// page leaves undefined become the control characters of the same value, as Windows maps them.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Narrow strings come from programs of either world: UTF-8 when they are valid UTF-8, else the
+// Windows code page the settings file was first written under.
+QString DecodeNarrow(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString str = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return str;
+    str.resize(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+    {
+        const uchar c = uchar(bytes[i]);
+        str[i] = QChar(c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c));
+    }
+    return str;
+}
 } // namespace
 
 CArchive::CArchive(QIODevice* pDevice, EMode eMode) : m_pDevice(pDevice), m_eMode(eMode)
@@ -121,7 +146,7 @@ QString CArchive::ReadString()
         QByteArray bytes(nBytes, Qt::Uninitialized);
         if (!ReadBytes(bytes.data(), nBytes))
             return QString();
-        return QString::fromLocal8Bit(bytes);
+        return DecodeNarrow(bytes);
     }
     QString str(static_cast<qsizetype>(nLength), Qt::Uninitialized);
     if (!ReadBytes(str.data(), nBytes))

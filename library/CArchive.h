@@ -42,7 +42,7 @@ public:
 
     qint32 ReadInt32();
     quint32 ReadUInt32();
-    // The wide form, or the narrow form converted from the local 8-bit encoding.
+    // The wide form, or the narrow form: UTF-8 if it is valid UTF-8, else Windows-1252.
     QString ReadString();
     bool ReadBytes(void* pData, qint64 nBytes);
 

@@ -2,15 +2,36 @@
 
 #include "CArchive.h"
 
+#include <atomic>
+
+namespace
+{
+// Entries are made on the user-interface thread and on grab threads.
+std::atomic<quint64> s_nNextSerial{1};
+} // namespace
+
 CClipObj::CClipObj()
     : m_nFrame(0), m_nSourceType(0), m_bSelected(0), m_nOffset(4), m_pThumb(nullptr),
-      m_nThumbWidth(0), m_nThumbHeight(0)
+      m_nThumbWidth(0), m_nThumbHeight(0),
+      m_nSerial(s_nNextSerial.fetch_add(1, std::memory_order_relaxed))
 {
 }
 
-CClipObj::~CClipObj()
+CClipObj::~CClipObj() = default;
+
+CClipObj* CClipObj::CopyForSave() const
 {
-    delete[] m_pThumb;
+    auto* pCopy = new CClipObj;
+    pCopy->m_strSource = m_strSource;
+    pCopy->m_nFrame = m_nFrame;
+    pCopy->m_nSourceType = m_nSourceType;
+    pCopy->m_strName = m_strName;
+    pCopy->m_strPath = m_strPath;
+    pCopy->m_spThumb = m_spThumb;
+    pCopy->m_pThumb = m_pThumb;
+    pCopy->m_nThumbWidth = m_nThumbWidth;
+    pCopy->m_nThumbHeight = m_nThumbHeight;
+    return pCopy;
 }
 
 void CClipObj::SetPath(const QString& strPath)
@@ -22,15 +43,16 @@ void CClipObj::SetPath(const QString& strPath)
 
 void CClipObj::SetThumb(quint8* pBlock, int nWidth, int nHeight)
 {
-    delete[] m_pThumb;
     if (pBlock && nWidth > 0 && nHeight > 0)
     {
+        m_spThumb.reset(pBlock);
         m_pThumb = pBlock;
         m_nThumbWidth = nWidth;
         m_nThumbHeight = nHeight;
         return;
     }
     delete[] pBlock;
+    m_spThumb.reset();
     m_pThumb = nullptr;
     m_nThumbWidth = 0;
     m_nThumbHeight = 0;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 class CArchive;
 class QPainter;
 class QRect;
@@ -31,6 +33,13 @@ public:
     // A new entry owned by the caller: the fields, a copy of the thumbnail block, and the
     // image read from disk again.
     CClipObj* Clone() const;
+    // A new entry with the stored fields only, sharing this entry's thumbnail block (which
+    // is never changed in place): cheap enough to copy a whole library on the user-interface
+    // thread for a save on another thread, which may then destroy it.
+    CClipObj* CopyForSave() const;
+    // Distinguishes this entry from every other one made in this run, also from a later entry
+    // at the same address.
+    quint64 GetSerial() const { return m_nSerial; }
     // Paints the entry as a thumbnail-view cell into rc.
     void Draw(QPainter* pDC, const QRect& rc) const;
 
@@ -38,7 +47,8 @@ public:
 
     // The thumbnail block starts with a header area of this many bytes, then the pixels.
     static constexpr int kThumbHeaderBytes = 40;
-    // Replaces the thumbnail block (40-byte header area + w*h*3 bottom-up BGR); takes ownership.
+    // Replaces the thumbnail block (40-byte header area + w*h*3 bottom-up BGR); takes ownership
+    // of a new[] block.
     void SetThumb(quint8* pBlock, int nWidth, int nHeight);
 
     QString m_strSource;    // video path; empty for camera grabs
@@ -49,12 +59,17 @@ public:
     qint32 m_nOffset;       // selection shift and shadow offset in pixels; not stored
     QString m_strName;
     QString m_strPath;
-    quint8* m_pThumb; // owning, new[]; null when no thumbnail
+    quint8* m_pThumb; // the block m_spThumb owns, read only; null when no thumbnail
     qint32 m_nThumbWidth;
     qint32 m_nThumbHeight;
+    // The file is missing and so is its folder (a drive or share not mounted): the entry is
+    // kept and drawn as unavailable. Set by the thumbnail view; not stored.
+    bool m_bUnavailable = false;
 
 private:
     mutable bool m_bImageLoaded = false;
+    std::shared_ptr<quint8[]> m_spThumb; // shared with the copies made for saving
+    quint64 m_nSerial;
 };
 
 // Draws w x h bottom-up BGR24 pixels (the block from byte 40 on) stretched into

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 #include <QRect>
 
 #include <cstring>
@@ -112,6 +113,18 @@ void CClipObj::Draw(QPainter* pDC, const QRect& rc) const
     if (m_pThumb)
         DrawThumbBits(pDC, m_pThumb + kThumbHeaderBytes, picture.nLeft, picture.nTop,
                       picture.nRight, picture.nBottom, m_nThumbWidth, m_nThumbHeight);
+    if (m_bUnavailable)
+    {
+        // Washed out and crossed, as a picture that cannot be opened now.
+        QColor clrVeil = ColorFromRef(kClrFace);
+        clrVeil.setAlpha(170);
+        pDC->fillRect(picture.ToQRect(), clrVeil);
+        pDC->save();
+        pDC->setPen(QPen(ColorFromRef(kClr3dDarkShadow), 2));
+        pDC->drawLine(picture.nLeft + 4, picture.nTop + 4, picture.nRight - 5, picture.nBottom - 5);
+        pDC->drawLine(picture.nLeft + 4, picture.nBottom - 5, picture.nRight - 5, picture.nTop + 4);
+        pDC->restore();
+    }
     DrawEdge(pDC, picture, EEdge::Sunken);
 }
 

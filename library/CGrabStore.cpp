@@ -7,9 +7,14 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QThread>
+
+#include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -121,18 +126,59 @@ bool CGrabStore::MakeThumbnail(const CImage& image, quint8** ppThumb)
     return true;
 }
 
+int CGrabStore::HighestNumber(const QString& strImageDir, const QString& strStem)
+{
+    // "<stem, made safe>_<digits>.<any extension>": the extension may have changed with the
+    // image type since.
+    const QString strPrefix = SafeFileName(strStem) + QLatin1Char('_');
+    int nHighest = 0;
+    QDirIterator it(strImageDir, QDir::Files | QDir::System | QDir::Hidden);
+    while (it.hasNext())
+    {
+        const QString strName = it.nextFileInfo().fileName();
+        if (!strName.startsWith(strPrefix))
+            continue;
+        const qsizetype nDot = strName.lastIndexOf(QLatin1Char('.'));
+        if (nDot <= strPrefix.size())
+            continue;
+        const QStringView digits =
+            QStringView(strName).mid(strPrefix.size(), nDot - strPrefix.size());
+        if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+            continue;
+        bool bOk = false;
+        const int nNumber = digits.toInt(&bOk);
+        if (bOk)
+            nHighest = std::max(nHighest, nNumber);
+    }
+    return nHighest;
+}
+
+QString CGrabStore::CopyPath(const SNames& names, const STarget& target, int nCopy)
+{
+    if (nCopy < 2)
+        return names.strPath;
+    return target.strImageDir + QLatin1Char('/') + SafeFileName(names.strCaption) +
+           QStringLiteral(" (%1).").arg(nCopy) +
+           ImageTypeExtension(ImageTypeFromCode(target.nImageType));
+}
+
 CGrabStore::EGrabResult CGrabStore::GrabCameraFrame(const quint8* pFrame, qsizetype nFrameBytes,
                                                     int nWidth, int nHeight, int nBits,
                                                     const QString& strChanName, int nNumber,
-                                                    const STarget& target, CClipSink* pSink)
+                                                    const STarget& target, CClipSink* pSink,
+                                                    int* pnNumberUsed)
 {
     const auto cursor = WaitCursor();
     CImage image;
     if (!FrameToImage(pFrame, nFrameBytes, nWidth, nHeight, nBits, &image))
         return EGrabResult::NoFrame;
-    const SOrigin origin{strChanName, nNumber, QString(), quint32(nNumber), 1};
-    return Store(
-        image, origin, target,
+    // Numbering goes on after the grabs of earlier sessions and of other channels of that name.
+    const int nHighest = HighestNumber(target.strImageDir, strChanName);
+    if (nHighest < std::numeric_limits<int>::max())
+        nNumber = std::max(nNumber, nHighest + 1);
+    SOrigin origin{strChanName, nNumber, QString(), quint32(nNumber), 1};
+    const EGrabResult eResult = Store(
+        image, &origin, target,
         [&image](CClipObj* pClip)
         {
             quint8* pThumb = nullptr;
@@ -140,6 +186,9 @@ CGrabStore::EGrabResult CGrabStore::GrabCameraFrame(const quint8* pFrame, qsizet
                 pClip->SetThumb(pThumb, kThumbWidth, kThumbHeight);
         },
         pSink);
+    if (pnNumberUsed)
+        *pnNumberUsed = int(origin.nNumber);
+    return eResult;
 }
 
 CGrabStore::EGrabResult CGrabStore::GrabVideoFrame(CVideoFrameSource* pSource, quint32 nCurFrame,
@@ -152,9 +201,9 @@ CGrabStore::EGrabResult CGrabStore::GrabVideoFrame(CVideoFrameSource* pSource, q
     if (image.IsNull())
         return EGrabResult::NoFrame;
     const QString strVideo = pSource->GetFileName();
-    const SOrigin origin{VideoStem(strVideo), nCurFrame, strVideo, nCurFrame, 0};
+    SOrigin origin{VideoStem(strVideo), nCurFrame, strVideo, nCurFrame, 0};
     return Store(
-        image, origin, target,
+        image, &origin, target,
         [pSource, dTimeSec](CClipObj* pClip)
         {
             int nWidth = 0;
@@ -167,14 +216,42 @@ CGrabStore::EGrabResult CGrabStore::GrabVideoFrame(CVideoFrameSource* pSource, q
         pSink);
 }
 
-CGrabStore::EGrabResult CGrabStore::Store(const CImage& image, const SOrigin& origin,
+CImage::ENewFile CGrabStore::SaveUnderFreeName(const CImage& image, SOrigin* pOrigin,
+                                               const STarget& target, SNames* pNames,
+                                               QString* pstrError)
+{
+    const EImageType eType = ImageTypeFromCode(target.nImageType);
+    const bool bCamera = pOrigin->nSourceType == 1;
+    *pNames = Names(pOrigin->strStem, pOrigin->nNumber, target);
+    for (int nTry = 1; nTry <= kMaxNameTries; ++nTry)
+    {
+        const QString strPath = bCamera ? pNames->strPath : CopyPath(*pNames, target, nTry);
+        const CImage::ENewFile eFile = image.SaveNew(strPath, eType, pstrError);
+        if (eFile != CImage::ENewFile::NameTaken)
+        {
+            pNames->strPath = strPath;
+            return eFile;
+        }
+        // A camera's next number; another grab of the same frame keeps its caption.
+        if (bCamera && pOrigin->nNumber < std::numeric_limits<int>::max())
+        {
+            ++pOrigin->nNumber;
+            pOrigin->nFrame = quint32(pOrigin->nNumber);
+            *pNames = Names(pOrigin->strStem, pOrigin->nNumber, target);
+        }
+    }
+    *pstrError = QStringLiteral("no free file name is left");
+    return CImage::ENewFile::Failed;
+}
+
+CGrabStore::EGrabResult CGrabStore::Store(const CImage& image, SOrigin* pOrigin,
                                           const STarget& target,
                                           const std::function<void(CClipObj*)>& fnThumbnail,
                                           CClipSink* pSink)
 {
-    const SNames names = Names(origin.strStem, origin.nNumber, target);
+    SNames names;
     QString strError;
-    if (!image.Save(names.strPath, ImageTypeFromCode(target.nImageType), &strError))
+    if (SaveUnderFreeName(image, pOrigin, target, &names, &strError) != CImage::ENewFile::Written)
     {
         const QString strReason =
             QStringLiteral("Image not saved: %1: %2").arg(names.strPath, strError);
@@ -183,11 +260,11 @@ CGrabStore::EGrabResult CGrabStore::Store(const CImage& image, const SOrigin& or
     }
 
     auto* pClip = new CClipObj;
-    pClip->m_strSource = origin.strSource;
-    pClip->m_nFrame = origin.nFrame;
+    pClip->m_strSource = pOrigin->strSource;
+    pClip->m_nFrame = pOrigin->nFrame;
     pClip->SetPath(names.strPath);
     pClip->SetName(names.strCaption);
-    pClip->m_nSourceType = origin.nSourceType;
+    pClip->m_nSourceType = pOrigin->nSourceType;
     fnThumbnail(pClip);
     OnUiThread([pSink, pClip] { pSink->OnAddClip(pClip); });
     return EGrabResult::Filed;

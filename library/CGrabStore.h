@@ -14,7 +14,11 @@ class CVideoFrameSource;
 
 // Turns one grabbed frame into an image file in the image folder and a new library entry with
 // an 80 x 60 thumbnail, and hands the entry to a CClipSink. Keeps no state between grabs: the
-// numbers that make names unique live in the sources (camera grab count, video frame number).
+// numbers that make names unique live in the sources (camera grab count, video frame number)
+// and in the image folder. A grab never replaces a file: a camera grab takes the next number
+// after the highest one its channel name has in the folder (so numbering goes on across
+// sessions and same-named cameras), and any other clash gets " (2)", " (3)"... in its file
+// name while the caption keeps its form. Files are created new, never through a symbolic link.
 //
 // Hand-over contract, for the CClipSink implementer (the main frame):
 // - OnAddClip / OnGrabFailed are always called on the user-interface thread (qApp's thread).
@@ -67,11 +71,14 @@ public:
     // Camera grab (CCamDlg::GrabFrame). Called on the camera dialog's grab thread, which owns
     // pFrame (nFrameBytes bytes: nHeight rows of nWidth * nBits / 8 bytes, bottom row first,
     // blue-green-red; nBits is 24); the store only reads it, the caller frees it afterwards.
-    // strChanName is the channel's name, nNumber the dialog's grab count after adding 1.
-    // The entry: m_strSource empty, m_nFrame = nNumber, m_nSourceType 1.
+    // strChanName is the channel's name, nNumber the dialog's grab count after adding 1; the
+    // number used is at least that and above every "<name>_<number>" file in the folder, and
+    // goes to *pnNumberUsed (if given) so the dialog counts on from it.
+    // The entry: m_strSource empty, m_nFrame = the number used, m_nSourceType 1.
     static EGrabResult GrabCameraFrame(const quint8* pFrame, qsizetype nFrameBytes, int nWidth,
                                        int nHeight, int nBits, const QString& strChanName,
-                                       int nNumber, const STarget& target, CClipSink* pSink);
+                                       int nNumber, const STarget& target, CClipSink* pSink,
+                                       int* pnNumberUsed = nullptr);
 
     // Video grab (CSourceDlg::GrabFrame). Called on the user-interface thread. Takes frame
     // nCurFrame of pSource at nVideoWidth x nVideoHeight (the graph's video size) and its
@@ -91,6 +98,12 @@ public:
     // never leaves the image folder ("../../x_1" -> ".._.._x_1").
     static QString SafeFileName(const QString& strCaption);
     static SNames Names(const QString& strStem, qint64 nNumber, const STarget& target);
+    // The highest n of the files "<stem, made safe>_<n>.<any extension>" in the folder; 0 for
+    // none (or no folder).
+    static int HighestNumber(const QString& strImageDir, const QString& strStem);
+    // The path of the nCopy-th grab under one caption: the plain path for 1, else
+    // "<caption, made safe> (<nCopy>).<ext>".
+    static QString CopyPath(const SNames& names, const STarget& target, int nCopy);
 
     // A camera frame (layout as for GrabCameraFrame) as a top-down image. False, with
     // pImage empty, when the size, depth or buffer length do not fit together.
@@ -111,9 +124,17 @@ private:
         qint32 nSourceType;
     };
 
-    // Steps 3-9 shared by both sources; fnThumbnail sets the new entry's thumbnail.
-    static EGrabResult Store(const CImage& image, const SOrigin& origin, const STarget& target,
+    // How many names a grab tries before it gives up.
+    static constexpr int kMaxNameTries = 10000;
+
+    // Steps 3-9 shared by both sources; fnThumbnail sets the new entry's thumbnail. A camera
+    // origin's number moves on past names that are taken.
+    static EGrabResult Store(const CImage& image, SOrigin* pOrigin, const STarget& target,
                              const std::function<void(CClipObj*)>& fnThumbnail, CClipSink* pSink);
+    // Creates the grab's file under the first free name; pNames gets the caption and path.
+    static CImage::ENewFile SaveUnderFreeName(const CImage& image, SOrigin* pOrigin,
+                                              const STarget& target, SNames* pNames,
+                                              QString* pstrError);
     // Runs fnCall on the user-interface thread; from another thread, waits until it returned.
     static void OnUiThread(const std::function<void()>& fnCall);
 };

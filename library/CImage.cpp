@@ -1,6 +1,7 @@
 #include "CImage.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -10,8 +11,13 @@
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -38,7 +44,7 @@ QByteArray QtFormatName(EImageType eType)
 // bottom-up blue-green-red rows padded to four bytes). Qt's writer looks through every image
 // plug-in first and converts the image to 32 bits on the way, which costs more than the writing
 // itself. The rows go out in blocks of about 256 KiB that stay in the processor's cache.
-bool WriteBmp(const QImage& image, QSaveFile* pFile, QString* pstrError)
+bool WriteBmp(const QImage& image, QIODevice* pFile, QString* pstrError)
 {
     const qint64 nWidth = image.width();
     const qint64 nHeight = image.height();
@@ -98,7 +104,7 @@ bool WriteBmp(const QImage& image, QSaveFile* pFile, QString* pstrError)
 
 int GifWrite(GifFileType* pGif, const GifByteType* pData, int nLength)
 {
-    auto* pFile = static_cast<QSaveFile*>(pGif->UserData);
+    auto* pFile = static_cast<QIODevice*>(pGif->UserData);
     return int(pFile->write(reinterpret_cast<const char*>(pData), nLength));
 }
 
@@ -117,7 +123,7 @@ struct LiqResultDeleter
 
 // Reduces the image to at most 256 colours with libimagequant (default speed, quality and
 // dithering) and writes one GIF image with giflib.
-bool WriteGif(const QImage& image, QSaveFile* pFile, QString* pstrError)
+bool WriteGif(const QImage& image, QIODevice* pFile, QString* pstrError)
 {
     const int nWidth = image.width();
     const int nHeight = image.height();
@@ -182,6 +188,19 @@ bool WriteGif(const QImage& image, QSaveFile* pFile, QString* pstrError)
         bOk = false;
     }
     return bOk;
+}
+
+bool WriteImage(const QImage& image, EImageType eType, QIODevice* pFile, QString* pstrError)
+{
+    if (eType == EImageType::Gif)
+        return WriteGif(image, pFile, pstrError);
+    if (eType == EImageType::Bmp)
+        return WriteBmp(image, pFile, pstrError);
+    QImageWriter writer(pFile, QtFormatName(eType));
+    if (writer.write(image))
+        return true;
+    *pstrError = writer.errorString();
+    return false;
 }
 } // namespace
 
@@ -281,17 +300,7 @@ bool CImage::Save(const QString& strPath, EImageType eType, QString* pstrError) 
         strError = file.errorString();
     else
     {
-        if (eType == EImageType::Gif)
-            bOk = WriteGif(m_image, &file, &strError);
-        else if (eType == EImageType::Bmp)
-            bOk = WriteBmp(m_image, &file, &strError);
-        else
-        {
-            QImageWriter writer(&file, QtFormatName(eType));
-            bOk = writer.write(m_image);
-            if (!bOk)
-                strError = writer.errorString();
-        }
+        bOk = WriteImage(m_image, eType, &file, &strError);
         if (bOk && !file.commit())
         {
             bOk = false;
@@ -301,6 +310,51 @@ bool CImage::Save(const QString& strPath, EImageType eType, QString* pstrError) 
     if (!bOk && pstrError)
         *pstrError = strError;
     return bOk;
+}
+
+CImage::ENewFile CImage::SaveNew(const QString& strPath, EImageType eType, QString* pstrError) const
+{
+    QString strError;
+    if (m_image.isNull())
+        strError = QStringLiteral("there is no image to save");
+    const QByteArray path = QFile::encodeName(strPath);
+    // O_EXCL also refuses a symbolic link of that name, dangling or not, so nothing outside
+    // the folder can be reached through one.
+    const int fd =
+        strError.isEmpty()
+            ? ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)
+            : -1;
+    if (fd < 0 && strError.isEmpty())
+    {
+        if (errno == EEXIST)
+            return ENewFile::NameTaken;
+        strError = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (fd >= 0)
+    {
+        QFile file;
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        {
+            strError = file.errorString();
+            ::close(fd);
+        }
+        else if (WriteImage(m_image, eType, &file, &strError))
+        {
+            if (!file.flush())
+                strError = file.errorString();
+            file.close();
+            if (strError.isEmpty() && file.error() != QFileDevice::NoError)
+                strError = file.errorString();
+        }
+        // The file is this call's own: a partial one goes.
+        if (!strError.isEmpty())
+            ::unlink(path.constData());
+    }
+    if (strError.isEmpty())
+        return ENewFile::Written;
+    if (pstrError)
+        *pstrError = strError;
+    return ENewFile::Failed;
 }
 
 void CImage::PrepareEncoder(EImageType eType)

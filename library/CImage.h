@@ -44,6 +44,16 @@ public:
     // Replaces a file of that name. False, with the reason, when it was not written.
     bool Save(const QString& strPath, EImageType eType, QString* pstrError = nullptr) const;
 
+    enum class ENewFile
+    {
+        Written,
+        NameTaken, // something (a file, folder or link) has that name; nothing was written
+        Failed,    // the reason is in pstrError; no file is left behind
+    };
+    // Creates a new regular file and writes it: never replaces anything and never writes
+    // through a symbolic link.
+    ENewFile SaveNew(const QString& strPath, EImageType eType, QString* pstrError = nullptr) const;
+
     void Draw(QPainter* pDC, const QRect& rcDest) const;
 
     // Loads what the encoder of eType needs (Qt's image plug-ins) so that a first Save does not

@@ -4,6 +4,7 @@
 #include "CClipObj.h"
 
 #include <QFile>
+#include <QSet>
 
 namespace
 {
@@ -26,8 +27,39 @@ void CNodeObj::RemoveChild(CNodeObj* pChild)
     const POSITION pos = m_lstNodes.Find(pChild);
     if (!pos)
         return;
-    pChild->RemoveClips(true);
-    m_lstNodes.DeleteAt(pos);
+    // Detached first, so that the rest of the library is what the files are checked against.
+    m_lstNodes.RemoveAt(pos);
+    const CNodeObj* pRoot = this;
+    while (pRoot->m_pParent)
+        pRoot = pRoot->m_pParent;
+    QSet<QString> setKept;
+    pRoot->CollectPaths(&setKept);
+    QSet<QString> setGone;
+    pChild->CollectPaths(&setGone);
+    for (const QString& strPath : std::as_const(setGone))
+        if (!strPath.isEmpty() && !setKept.contains(strPath))
+            QFile::remove(strPath);
+    delete pChild;
+}
+
+void CNodeObj::CollectPaths(QSet<QString>* pSet) const
+{
+    for (POSITION pos = m_lstClips.GetHeadPosition(); pos;)
+        pSet->insert(m_lstClips.GetNextAs<CClipObj>(pos)->m_strPath);
+    for (POSITION pos = m_lstNodes.GetHeadPosition(); pos;)
+        m_lstNodes.GetNextAs<CNodeObj>(pos)->CollectPaths(pSet);
+}
+
+CNodeObj* CNodeObj::CopyForSave(CNodeObj* pParent) const
+{
+    auto* pCopy = new CNodeObj;
+    pCopy->m_strName = m_strName;
+    pCopy->m_pParent = pParent;
+    for (POSITION pos = m_lstNodes.GetHeadPosition(); pos;)
+        pCopy->m_lstNodes.AddTail(m_lstNodes.GetNextAs<CNodeObj>(pos)->CopyForSave(pCopy));
+    for (POSITION pos = m_lstClips.GetHeadPosition(); pos;)
+        pCopy->m_lstClips.AddTail(m_lstClips.GetNextAs<CClipObj>(pos)->CopyForSave());
+    return pCopy;
 }
 
 void CNodeObj::RemoveClips(bool bDeleteFiles)

@@ -26,6 +26,17 @@ CSetObj::CSetObj()
     QDir().mkpath(m_strImageDir);
 }
 
+CSetObj::CSetObj(const CSetObj& other, CNodeObj* pRootNode)
+    : m_clrBack(other.m_clrBack), m_strImageDir(other.m_strImageDir),
+      m_nImageType(other.m_nImageType), m_pRootNode(pRootNode)
+{
+}
+
+std::unique_ptr<CSetObj> CSetObj::CopyForSave() const
+{
+    return std::unique_ptr<CSetObj>(new CSetObj(*this, m_pRootNode->CopyForSave(nullptr)));
+}
+
 CSetObj::~CSetObj()
 {
     delete m_pRootNode;
@@ -49,6 +60,10 @@ void CSetObj::Serialize(CArchive& ar)
     const qint32 nImageType = ar.ReadInt32();
     auto* pRoot = new CNodeObj;
     pRoot->Serialize(ar);
+    // The file holds nothing after the library; bytes there mean a count was damaged and
+    // entries would be dropped unseen.
+    if (ar.IsOK() && ar.BytesLeft() > 0)
+        ar.Fail(QStringLiteral("%1 bytes follow the end of the library").arg(ar.BytesLeft()));
     if (!ar.IsOK())
     {
         delete pRoot;

@@ -6,6 +6,7 @@
 #include "ColorRef.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -64,6 +65,33 @@ void LayoutAxis(int& nStart, int& nEnd, int& nCenter, int nClient, double dScale
     }
     pBar->setRange(0, 0);
 }
+
+bool MayHoldTransparency(QImage::Format eFormat)
+{
+    return eFormat == QImage::Format_Indexed8 || eFormat == QImage::Format_Mono ||
+           eFormat == QImage::Format_MonoLSB ||
+           QImage::toPixelFormat(eFormat).alphaUsage() == QPixelFormat::UsesAlpha;
+}
+
+// The copy's image as the painter draws it fast. The library's image object is 24-bit, so a
+// file that can hold transparency (an alpha channel, a colour table with a transparent entry)
+// is read once more with it, to be drawn over the background colour.
+QImage DisplayImage(const CClipObj& clip)
+{
+    const QImage& image = clip.GetImage().GetQImage();
+    if (image.isNull())
+        return QImage();
+    QImageReader reader(clip.GetPath());
+    reader.setDecideFormatFromContent(true);
+    if (MayHoldTransparency(reader.imageFormat()))
+    {
+        const QImage imgAlpha = reader.read();
+        // The file may have changed since the copy read it; the copy's size rules the layout.
+        if (imgAlpha.hasAlphaChannel() && imgAlpha.size() == image.size())
+            return imgAlpha.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return image.convertToFormat(QImage::Format_RGB32);
+}
 } // namespace
 
 CEditDlg::CEditDlg(QWidget* pParent)
@@ -87,10 +115,7 @@ void CEditDlg::ShowClip(const CClipObj* pClip)
     if (!pClip)
         return;
     m_pClip.reset(pClip->Clone());
-    const QImage& image = m_pClip->GetImage().GetQImage();
-    const QImage::Format eFormat =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    m_imgDisplay = image.isNull() ? QImage() : image.convertToFormat(eFormat);
+    m_imgDisplay = DisplayImage(*m_pClip);
     m_imgScaled = QImage();
     m_bFit = true;
     m_ptCenter = QPoint(m_imgDisplay.width() / 2, m_imgDisplay.height() / 2);

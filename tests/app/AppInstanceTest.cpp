@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 TEST(AppInstanceTest, LaterStartRaisesThisOneAndOpensItsDocument)
 {
@@ -40,9 +42,18 @@ TEST(AppInstanceTest, LaterStartRaisesThisOneAndOpensItsDocument)
     QFile pvo(strPvo);
     ASSERT_TRUE(pvo.open(QIODevice::WriteOnly));
     pvo.close();
-    CSingleInstance later;
-    ASSERT_EQ(later.Claim(CSingleInstance::ServerName(g_ExtSysInfo.GetDataPath()), strPvo),
-              CSingleInstance::EResult::HandedOver);
+    // As from another process: its Claim waits for this one's answer.
+    std::atomic<int> nResult{-1};
+    std::thread later(
+        [&nResult, strPvo]
+        {
+            CSingleInstance instance;
+            nResult = int(
+                instance.Claim(CSingleInstance::ServerName(g_ExtSysInfo.GetDataPath()), strPvo));
+        });
+    WaitFor([&nResult] { return nResult >= 0; });
+    later.join();
+    ASSERT_EQ(nResult, int(CSingleInstance::EResult::HandedOver));
     WaitFor([pFrame] { return pFrame->GetLibraryWindows().size() == 2; });
     ASSERT_EQ(pFrame->GetLibraryWindows().size(), 2);
     EXPECT_EQ(pFrame->GetActiveLibraryWindow()->windowTitle(), QStringLiteral("second.pvo"));

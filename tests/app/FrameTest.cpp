@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -173,6 +175,57 @@ TEST_F(ShellTest, ToolbarStatusBarAndAccelerators)
 
     pFrame->OnGrabFailed(QStringLiteral("Could not write /x/y.bmp"));
     EXPECT_EQ(pFrame->statusBar()->currentMessage(), QStringLiteral("Could not write /x/y.bmp"));
+}
+
+TEST_F(ShellTest, CtrlNAndCtrlOWorkWhicheverMenuIsShown)
+{
+    theApp.RegisterDocTemplate();
+    CMainFrame* pFrame = CreateFrame();
+    pFrame->show();
+    pFrame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pFrame));
+    // Each Ctrl+N goes to whatever has the focus: the frame at first, then the folder tree of
+    // the library window it opened, while menu 130 is shown.
+    for (int i = 1; i <= 3; ++i)
+    {
+        QWidget* pFocus = QApplication::focusWidget() ? QApplication::focusWidget() : pFrame;
+        QTest::keyClick(pFocus, Qt::Key_N, Qt::ControlModifier);
+        Idle();
+        EXPECT_EQ(pFrame->GetMDIArea()->subWindowList().size(), i);
+        EXPECT_EQ(pFrame->GetShownMenu(), MenuId::Document);
+    }
+
+    // Ctrl+O asks for a file in both menu states.
+    int nDialogs = 0;
+    const auto pressCtrlO = [&]
+    {
+        QTimer::singleShot(
+            0, pFrame,
+            [&]
+            {
+                if (auto* pDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                {
+                    ++nDialogs;
+                    pDialog->reject();
+                }
+            });
+        QWidget* pFocus = QApplication::focusWidget() ? QApplication::focusWidget() : pFrame;
+        QTest::keyClick(pFocus, Qt::Key_O, Qt::ControlModifier);
+        Idle();
+    };
+    pressCtrlO();
+    EXPECT_EQ(nDialogs, 1);
+    while (!pFrame->GetMDIArea()->subWindowList().isEmpty())
+    {
+        pFrame->GetMDIArea()->subWindowList().first()->close();
+        Idle();
+    }
+    ASSERT_EQ(pFrame->GetShownMenu(), MenuId::NoDocument);
+    // The offscreen platform gives the focus back to no window once a dialog has closed.
+    pFrame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pFrame));
+    pressCtrlO();
+    EXPECT_EQ(nDialogs, 2);
 }
 
 TEST_F(ShellTest, WorkspaceIsRestoredAtTheNextStart)

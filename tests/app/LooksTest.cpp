@@ -1,11 +1,17 @@
+#include "CEditPane.h"
+#include "CEditPaneToolBar.h"
 #include "Resource.h"
 #include "ShellFixture.h"
 
 #include <QAction>
 #include <QMdiArea>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QSet>
 #include <QStyle>
+#include <QToolBar>
+
+#include <cstdlib>
 
 namespace
 {
@@ -23,6 +29,27 @@ int StoredLook()
     return QSettings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo"))
         .value(QStringLiteral("ApplicationLook"), -1)
         .toInt();
+}
+
+// The QStyleFactory style under the look's own.
+QString StyleName()
+{
+    const auto* pProxy = qobject_cast<const QProxyStyle*>(QApplication::style());
+    return (pProxy ? pProxy->baseStyle() : QApplication::style())->name();
+}
+
+// How far the button's pixels stand out from the bar behind them: the grey difference to the
+// bar's empty end on the same row, summed.
+qint64 Contrast(const QImage& bar, const QRect& rcButton)
+{
+    qint64 nSum = 0;
+    for (int y = rcButton.top(); y <= rcButton.bottom(); ++y)
+    {
+        const int nBack = qGray(bar.pixel(bar.width() - 3, y));
+        for (int x = rcButton.left(); x <= rcButton.right(); ++x)
+            nSum += std::abs(qGray(bar.pixel(x, y)) - nBack);
+    }
+    return nSum;
 }
 
 QStringList CheckedLooks(CMainFrame* pFrame)
@@ -82,7 +109,7 @@ TEST_F(ShellTest, LooksDifferFromEachOther)
         pFrame->OnApplicationLook(look.nId);
         const QPalette pal = QApplication::palette();
         const QString strSignature =
-            QStringList({QApplication::style()->name(), pal.color(QPalette::Window).name(),
+            QStringList({StyleName(), pal.color(QPalette::Window).name(),
                          pal.color(QPalette::Highlight).name(),
                          pFrame->GetMDIArea()->background().color().name(), pFrame->styleSheet()})
                 .join(QLatin1Char('|'));
@@ -90,9 +117,9 @@ TEST_F(ShellTest, LooksDifferFromEachOther)
         seen.insert(strSignature);
     }
     pFrame->OnApplicationLook(Cmd::LookWindows2000);
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("windows"));
+    EXPECT_EQ(StyleName().toLower(), QStringLiteral("windows"));
     pFrame->OnApplicationLook(Cmd::LookOffice2007Black);
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    EXPECT_EQ(StyleName().toLower(), QStringLiteral("fusion"));
 }
 
 TEST_F(ShellTest, UnknownLookKeepsTheColourAndMarksNothing)
@@ -105,4 +132,28 @@ TEST_F(ShellTest, UnknownLookKeepsTheColourAndMarksNothing)
     EXPECT_EQ(StoredLook(), 999);
     Idle();
     EXPECT_TRUE(CheckedLooks(pFrame).isEmpty());
+}
+
+TEST_F(ShellTest, DisabledIconsAreDimmerThanEnabledOnesInEveryLook)
+{
+    CMainFrame* pFrame = CreateFrame();
+    pFrame->resize(1200, 800);
+    pFrame->show();
+    // The preview pane's bar, on the look's pane background.
+    QToolBar* pBar = pFrame->GetEditPane()->GetToolBar();
+    QAction* pZoomIn = pBar->actions().at(0);
+    QWidget* pButton = pBar->widgetForAction(pZoomIn);
+    ASSERT_NE(pButton, nullptr);
+    for (const auto& look : LookColours)
+    {
+        SCOPED_TRACE(look.nId);
+        pFrame->OnApplicationLook(look.nId);
+        Idle();
+        pZoomIn->setEnabled(false);
+        ASSERT_LT(pButton->geometry().right(), pBar->width() - 10);
+        const qint64 nDisabled = Contrast(pBar->grab().toImage(), pButton->geometry());
+        pZoomIn->setEnabled(true);
+        const qint64 nEnabled = Contrast(pBar->grab().toImage(), pButton->geometry());
+        EXPECT_LT(nDisabled * 2, nEnabled) << nDisabled << " vs " << nEnabled;
+    }
 }

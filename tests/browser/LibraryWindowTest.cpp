@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -137,6 +138,99 @@ TEST_F(BrowserTest, TreeShowsTheLibraryNestedAndExpanded)
     EXPECT_EQ(pFrame->GetView()->GetFolder()->GetName(), QStringLiteral("B"));
 }
 
+TEST_F(BrowserTest, TreeDrawsDottedLinesAndButtonsBelowTheRoot)
+{
+    CNodeObj* pA = MakeFolder(g_SetObj.m_pRootNode, QStringLiteral("A"));
+    MakeFolder(pA, QStringLiteral("A1"));
+    MakeFolder(g_SetObj.m_pRootNode, QStringLiteral("B"));
+    CTestShell shell;
+    CNodeTreeView* pTree = shell.Open()->GetTree();
+    QTreeWidgetItem* pRootItem = pTree->GetRootItem();
+    const QImage shot = pTree->viewport()->grab().toImage();
+    const QRgb clrLine = pTree->palette().color(QPalette::Dark).rgb();
+    const int nIndent = pTree->indentation();
+    // Line pixels in the column of x from y0 to y1 (inclusive).
+    const auto dots = [&](int x, int y0, int y1)
+    {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            n += shot.pixel(x, y) == clrLine;
+        return n;
+    };
+    const QRect rcRoot = pTree->visualItemRect(pRootItem);
+    const QRect rcA = pTree->visualItemRect(pRootItem->child(0));
+    const QRect rcA1 = pTree->visualItemRect(pRootItem->child(0)->child(0));
+    const QRect rcB = pTree->visualItemRect(pRootItem->child(1));
+    const int nX = rcA.left() - nIndent + nIndent / 2;
+    // The rows' middles, where the lines turn.
+    const int nMidA = rcA.top() + rcA.height() / 2;
+    const int nMidA1 = rcA1.top() + rcA1.height() / 2;
+    const int nMidB = rcB.top() + rcB.height() / 2;
+    ASSERT_GE(nX, 0);
+    // No lines and no button at the root.
+    EXPECT_EQ(rcRoot.left(), 0);
+    EXPECT_EQ(dots(nX, rcRoot.top(), rcRoot.top() + rcRoot.height() / 2 - 1), 0);
+    // A: a button (its box edges), the line going on down to B past A1's row.
+    EXPECT_EQ(shot.pixel(nX - 4, nMidA), clrLine);
+    EXPECT_EQ(shot.pixel(nX + 4, nMidA), clrLine);
+    EXPECT_GT(dots(nX, rcA1.top(), rcA1.bottom()), rcA1.height() / 3);
+    EXPECT_GT(dots(nX, rcB.top(), nMidB - 1), 2);
+    // B is the last child: its line ends at its middle, turning right.
+    EXPECT_EQ(dots(nX, nMidB + 1, rcB.bottom()), 0);
+    int nAcross = 0;
+    for (int x = nX; x < rcB.left(); ++x)
+        nAcross += shot.pixel(x, nMidB) == clrLine;
+    EXPECT_GT(nAcross, 2);
+    // A1 has no sub-folder, so no button, and its own line sits one column further right.
+    EXPECT_NE(shot.pixel(nX + nIndent - 4, nMidA1), clrLine);
+    EXPECT_GT(dots(nX + nIndent, rcA1.top(), nMidA1), 2);
+}
+
+TEST_F(BrowserTest, SelectedFolderStaysSelected)
+{
+    MakeFolder(g_SetObj.m_pRootNode, QStringLiteral("A"));
+    CTestShell shell;
+    CChildFrame* pFrame = shell.Open();
+    CNodeTreeView* pTree = pFrame->GetTree();
+    QTreeWidgetItem* pA = pTree->GetRootItem()->child(0);
+    QWidget* pPort = pTree->viewport();
+    QTest::mouseClick(pPort, Qt::LeftButton, Qt::NoModifier, pTree->visualItemRect(pA).center());
+    ASSERT_EQ(pTree->selectedItems(), QList<QTreeWidgetItem*>{pA});
+
+    const struct
+    {
+        const char* pszWhat;
+        std::function<void()> fnDo;
+    } cases[] = {
+        {"Ctrl+click on it",
+         [&]
+         {
+             QTest::mouseClick(pPort, Qt::LeftButton, Qt::ControlModifier,
+                               pTree->visualItemRect(pA).center());
+         }},
+        {"Ctrl+Space", [&] { QTest::keyClick(pTree, Qt::Key_Space, Qt::ControlModifier); }},
+        {"a click below the items",
+         [&] {
+             QTest::mouseClick(pPort, Qt::LeftButton, Qt::NoModifier,
+                               QPoint(5, pPort->height() - 5));
+         }},
+        {"Ctrl+click below the items",
+         [&] {
+             QTest::mouseClick(pPort, Qt::LeftButton, Qt::ControlModifier,
+                               QPoint(5, pPort->height() - 5));
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        c.fnDo();
+        QApplication::processEvents();
+        EXPECT_EQ(pTree->selectedItems(), QList<QTreeWidgetItem*>{pA});
+        EXPECT_EQ(pTree->currentItem(), pA);
+        EXPECT_EQ(pFrame->GetView()->GetFolder()->GetName(), QStringLiteral("A"));
+    }
+}
+
 TEST_F(BrowserTest, ToolbarTooltipsAndEnableRules)
 {
     FillFolder(g_SetObj.m_pRootNode, 7);
@@ -248,18 +342,24 @@ TEST_F(BrowserTest, AddFolderExpandsItsParentAndEditsUnkown)
     EXPECT_EQ(pNew->GetName(), QStringLiteral("Unkown"));
 }
 
+// The files of the subtree go, but not one that an entry of a sibling folder also names.
 TEST_F(BrowserTest, DeleteFolderDeletesTheFilesOfItsSubtree)
 {
     CNodeObj* pRoot = g_SetObj.m_pRootNode;
     CNodeObj* pTrips = MakeFolder(pRoot, QStringLiteral("Trips"));
     CNodeObj* pRome = MakeFolder(pTrips, QStringLiteral("Rome"));
-    MakeFolder(pRoot, QStringLiteral("Keep"));
+    CNodeObj* pKeep = MakeFolder(pRoot, QStringLiteral("Keep"));
     FillFolder(pTrips, 2, QStringLiteral("trip"));
     FillFolder(pRome, 2, QStringLiteral("rome"));
+    const QString strShared = MakeFile(QStringLiteral("shared"));
+    pRome->m_lstClips.AddTail(MakeClip(QStringLiteral("shared in Rome"), strShared));
+    pKeep->m_lstClips.AddTail(MakeClip(QStringLiteral("shared in Keep"), strShared));
     QStringList lstFiles;
     for (CNodeObj* pFolder : {pTrips, pRome})
         for (POSITION pos = pFolder->m_lstClips.GetHeadPosition(); pos;)
-            lstFiles << pFolder->m_lstClips.GetNextAs<CClipObj>(pos)->m_strPath;
+            if (const QString strPath = pFolder->m_lstClips.GetNextAs<CClipObj>(pos)->m_strPath;
+                strPath != strShared)
+                lstFiles << strPath;
 
     CTestShell shell;
     CChildFrame* pFrame = shell.Open();
@@ -289,9 +389,73 @@ TEST_F(BrowserTest, DeleteFolderDeletesTheFilesOfItsSubtree)
     EXPECT_EQ(ChildTexts(pTree->GetRootItem()), QStringList({"Keep"}));
     for (const QString& strPath : lstFiles)
         EXPECT_FALSE(QFileInfo::exists(strPath)) << strPath.toStdString();
-    // The next sibling took the selection, and the view shows it.
+    // The next sibling took the selection, and the view shows it with its entry.
     EXPECT_EQ(pTree->currentItem()->text(0), QStringLiteral("Keep"));
     EXPECT_EQ(pFrame->GetView()->GetFolder(), pTree->GetSelectedFolder());
+    EXPECT_TRUE(QFileInfo(strShared).isFile());
+    EXPECT_EQ(pKeep->m_lstClips.GetCount(), 1);
+}
+
+// Both deletes act on what was listed when their box opened. Meanwhile a camera grab is filed
+// (and becomes the selection), or the user's selection moves on.
+TEST_F(BrowserTest, DeletesActOnWhatTheBoxWasOpenedFor)
+{
+    CNodeObj* pRoot = g_SetObj.m_pRootNode;
+    CNodeObj* pTrips = MakeFolder(pRoot, QStringLiteral("Trips"));
+    CNodeObj* pOther = MakeFolder(pRoot, QStringLiteral("Other"));
+    FillFolder(pTrips, 3, QStringLiteral("trip"));
+    FillFolder(pOther, 1, QStringLiteral("other"));
+    CTestShell shell;
+    CChildFrame* pFrame = shell.Open();
+    CNodeTreeView* pTree = pFrame->GetTree();
+    CPictavoView* pView = pFrame->GetView();
+    pTree->setCurrentItem(pTree->FindItem(pTrips));
+    const QString strFirst = pView->GetClip(0)->m_strPath;
+    const QString strSecond = pView->GetClip(1)->m_strPath;
+
+    std::function<void()> fnWhileAsked;
+    CMessagePrompt::SetAnswerer(
+        [&](const QString&, CMessagePrompt::EButtons)
+        {
+            fnWhileAsked();
+            return CMessagePrompt::EAnswer::Yes;
+        });
+
+    // Delete Images of entry 0; a grab arrives, is selected, and entry 1 is selected too.
+    CClipObj* pGrab = MakeClip(QStringLiteral("grab"));
+    pView->SelectItem(0, true);
+    fnWhileAsked = [&]
+    {
+        pFrame->AddClip(pGrab);
+        pView->SelectItem(1, true);
+    };
+    pFrame->OnDeleteImages();
+    ASSERT_EQ(pTrips->m_lstClips.GetCount(), 3);
+    EXPECT_EQ(pView->GetClip(0)->GetName(), QStringLiteral("trip_1"));
+    EXPECT_EQ(pView->GetClip(2), pGrab);
+    EXPECT_FALSE(QFileInfo::exists(strFirst));
+    EXPECT_TRUE(QFileInfo::exists(strSecond));
+    EXPECT_TRUE(QFileInfo::exists(pGrab->m_strPath));
+
+    // Delete Folder of "Trips"; a grab arrives and the user selects "Other" meanwhile.
+    pGrab = MakeClip(QStringLiteral("grab 2"));
+    fnWhileAsked = [&]
+    {
+        pFrame->AddClip(pGrab);
+        pTree->setCurrentItem(pTree->FindItem(pOther));
+    };
+    pFrame->OnDeleteFolder();
+    ASSERT_EQ(pRoot->m_lstNodes.GetCount(), 1);
+    EXPECT_EQ(pRoot->m_lstNodes.GetAtIndex<CNodeObj>(0), pOther);
+    EXPECT_EQ(pOther->m_lstClips.GetCount(), 1);
+    EXPECT_FALSE(QFileInfo::exists(strSecond));
+
+    // The folder went while its box was open (another window): nothing more happens.
+    pTree->setCurrentItem(pTree->FindItem(pOther));
+    fnWhileAsked = [&] { CLibraryNotifier::Instance().RemoveFolder(pOther); };
+    pFrame->OnDeleteFolder();
+    EXPECT_EQ(pRoot->m_lstNodes.GetCount(), 0);
+    EXPECT_EQ(pView->GetFolder(), pRoot);
 }
 
 TEST_F(BrowserTest, ContextMenuOverTheTreeSelectsFirst)

@@ -249,19 +249,48 @@ TEST_F(BrowserTest, SharedFileGoesWithTheLastEntry)
               QStringLiteral("The image files will be deleted.\nAre you sure?"));
 }
 
+// Entries whose file is gone from a folder that is there are dropped; those whose folder is
+// missing too (a drive not mounted) are kept and drawn unavailable until it is back.
 TEST_F(BrowserTest, ShowFolderPurgesEntriesWhoseFilesAreGone)
 {
     CNodeObj* pFolder = MakeFolder(g_SetObj.m_pRootNode, QStringLiteral("Trips"));
     FillFolder(pFolder, 4);
     QFile::remove(pFolder->m_lstClips.GetAtIndex<CClipObj>(1)->m_strPath);
     QFile::remove(pFolder->m_lstClips.GetAtIndex<CClipObj>(3)->m_strPath);
+    const QString strDrive = QDir(m_strDir).filePath(QStringLiteral("drive"));
+    ASSERT_TRUE(QDir().mkpath(strDrive));
+    const QString strOnDrive = strDrive + QStringLiteral("/away.png");
+    ASSERT_TRUE(QFile::copy(pFolder->m_lstClips.GetAtIndex<CClipObj>(0)->m_strPath, strOnDrive));
+    pFolder->m_lstClips.AddTail(MakeClip(QStringLiteral("away"), strOnDrive));
+    ASSERT_TRUE(QFile::rename(strDrive, strDrive + QStringLiteral(".unmounted")));
+
     CPictavoView view;
     view.show();
+    SetViewportSize(&view, 328, 240);
     view.ShowFolder(pFolder);
-    ASSERT_EQ(pFolder->m_lstClips.GetCount(), 2);
+    ASSERT_EQ(pFolder->m_lstClips.GetCount(), 3);
     EXPECT_EQ(view.GetClip(0)->GetName(), QStringLiteral("clip_0"));
     EXPECT_EQ(view.GetClip(1)->GetName(), QStringLiteral("clip_2"));
+    EXPECT_EQ(view.GetClip(2)->GetName(), QStringLiteral("away"));
+    EXPECT_FALSE(view.GetClip(0)->m_bUnavailable);
+    EXPECT_TRUE(view.GetClip(2)->m_bUnavailable);
     EXPECT_TRUE(m_lstAsked.isEmpty()) << "silently";
+    // The unavailable cell's picture is veiled; the others show their thumbnail as it is.
+    const QImage shown = view.viewport()->grab().toImage();
+    const auto PictureAt = [&](int nIndex)
+    { return shown.pixel(view.GetItemRect(nIndex).topLeft() + QPoint(16, 61)) & 0xFFFFFF; };
+    const auto ThumbColour = [](const char* pszName)
+    {
+        return QColor::fromHsv(int(qHash(QString::fromUtf8(pszName)) % 360), 200, 200).rgb() &
+               0xFFFFFF;
+    };
+    EXPECT_EQ(PictureAt(1), ThumbColour("clip_2"));
+    EXPECT_NE(PictureAt(2), ThumbColour("away"));
+
+    ASSERT_TRUE(QFile::rename(strDrive + QStringLiteral(".unmounted"), strDrive));
+    view.ShowFolder(pFolder);
+    ASSERT_EQ(pFolder->m_lstClips.GetCount(), 3);
+    EXPECT_FALSE(view.GetClip(2)->m_bUnavailable) << "the drive is back";
 }
 
 TEST_F(BrowserTest, KeyboardMovesTheFocusAndSelectsAll)

@@ -125,3 +125,50 @@ TEST_F(FrameTest, WorkspaceComesBackAtTheNextStartButTheLayoutCommandDoesNot)
               QStringList({QStringLiteral("Soure Pane"), QStringLiteral("Test Pattern 2")}));
     CloseFrame();
 }
+
+TEST_F(FrameTest, RestoreAfterTheCamerasChangedKeepsEveryCameraInTheGroupAndTheRowSizes)
+{
+    const struct
+    {
+        int nBefore;
+        int nAfter;
+        int nLayout;
+    } cases[] = {
+        {0, 1, Cmd::LayoutUpLeft}, {2, 3, Cmd::LayoutDownRight}, {3, 1, Cmd::LayoutUpRight}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(QStringLiteral("%1 -> %2 cameras").arg(c.nBefore).arg(c.nAfter).toStdString());
+        QSettings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo")).clear();
+        CMainFrame* pFrame = CreateFrame(c.nBefore);
+        pFrame->OnFormatLayout(c.nLayout);
+        Settle();
+        const Qt::DockWidgetArea eArea = pFrame->dockWidgetArea(pFrame->GetPane(PaneId::Preview));
+        CloseFrame();
+
+        pFrame = CreateFrame(c.nAfter);
+        QDockWidget* pPreview = pFrame->GetPane(PaneId::Preview);
+        QDockWidget* pSource = pFrame->GetSourcePane();
+        // What still fits is kept: the row stays at the edge it was moved to.
+        EXPECT_EQ(pFrame->dockWidgetArea(pPreview), eArea);
+        QStringList expectedTabs{QStringLiteral("Soure Pane")};
+        for (int i = 0; i < c.nAfter; ++i)
+        {
+            QDockWidget* pCamera = pFrame->GetPane(PaneId::CameraFirst + i);
+            expectedTabs << pCamera->windowTitle();
+            EXPECT_FALSE(pCamera->isFloating());
+            EXPECT_TRUE(pFrame->tabifiedDockWidgets(pCamera).contains(pSource)) << i;
+            EXPECT_EQ(pFrame->dockWidgetArea(pCamera), eArea);
+        }
+        const QTabBar* pTabs = TabBarOf(pFrame, pSource);
+        ASSERT_NE(pTabs, nullptr);
+        EXPECT_EQ(TabTexts(pTabs), expectedTabs);
+        EXPECT_EQ(CurrentTab(pTabs), expectedTabs.last());
+        EXPECT_EQ(pPreview->width(), 650);
+        EXPECT_EQ(pPreview->height(), 350);
+        // The group (its tab bar below the front pane) fills the rest of the row.
+        QDockWidget* pFront = pFrame->GetPane(PaneId::CameraFirst + c.nAfter - 1);
+        EXPECT_EQ(pFront->geometry().top(), pPreview->geometry().top());
+        EXPECT_GT(pFront->width(), 600);
+        CloseFrame();
+    }
+}

@@ -23,7 +23,11 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QThread>
+
+#include <csignal>
+#include <cstdio>
 
 namespace
 {
@@ -274,11 +278,18 @@ TEST_F(ProgramTest, VideoAndCameraGrabsAreFiledPreviewedAndThereAfterARestart)
     EXPECT_EQ(ClipAt(pFolder, kFillerClips)->m_nFrame, 250u);
 }
 
+// The grab lands in the folder selected in the library window, which is still open while
+// capture stops.
 TEST_F(ProgramTest, CameraGrabInFlightWhenTheWindowClosesIsSaved)
 {
     SetTestCameras(1);
     CMainFrame* pFrame = Start();
     ASSERT_EQ(pFrame->GetCamPaneCount(), 1);
+    CChildFrame* pLibrary = ActiveLibraryWindow(pFrame);
+    ASSERT_NE(pLibrary, nullptr);
+    CNodeObj* pFolder =
+        CLibraryNotifier::Instance().AddFolder(g_SetObj.m_pRootNode, QStringLiteral("Grabs"));
+    pLibrary->GetTree()->setCurrentItem(pLibrary->GetTree()->FindItem(pFolder));
     CCamPane* pCamera = pFrame->GetCamPane(0);
     CCamDlg* pDlg = pCamera->GetCamDlg();
     pCamera->OnCommand(ID_CAM_PREVIEW);
@@ -293,8 +304,101 @@ TEST_F(ProgramTest, CameraGrabInFlightWhenTheWindowClosesIsSaved)
 
     CSetObj saved;
     ASSERT_TRUE(LoadSettings(SettingsFilePath(), &saved));
-    ASSERT_EQ(saved.m_pRootNode->m_lstClips.GetCount(), 1);
-    const auto* pClip = saved.m_pRootNode->m_lstClips.GetAtIndex<CClipObj>(0);
-    EXPECT_EQ(pClip->m_strName, QStringLiteral("Test Pattern 1_1"));
+    EXPECT_EQ(saved.m_pRootNode->m_lstClips.GetCount(), 0);
+    ASSERT_EQ(saved.m_pRootNode->m_lstNodes.GetCount(), 1);
+    const auto* pSaved = saved.m_pRootNode->m_lstNodes.GetAtIndex<CNodeObj>(0);
+    EXPECT_EQ(pSaved->GetName(), QStringLiteral("Grabs"));
+    ASSERT_EQ(pSaved->m_lstClips.GetCount(), 1);
+    const auto* pClip = pSaved->m_lstClips.GetAtIndex<CClipObj>(0);
+    // The number goes on after the grabs earlier cases left in the image folder.
+    EXPECT_TRUE(pClip->m_strName.startsWith(QStringLiteral("Test Pattern 1_")))
+        << pClip->m_strName.toStdString();
     EXPECT_TRUE(QFileInfo(pClip->m_strPath).isFile());
+}
+
+// Killed a few seconds after two grabs (the program of a child process, in the same data
+// folder): the grabs are in the file, and there at the next start, though nothing saved at
+// exit. The child's camera numbering went on from the earlier grab's file.
+TEST_F(ProgramTest, GrabsSurviveKill9)
+{
+    if (qEnvironmentVariableIsSet("PICTAVO_GRAB_AND_WAIT"))
+        GTEST_SKIP() << "the child's own case";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PICTAVO_GRAB_AND_WAIT"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ProgramChild.GrabTwiceAndWait")});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    QByteArray out;
+    const QDeadlineTimer deadline(120000);
+    while (!out.contains("GRABBED") && !deadline.hasExpired() && child.state() == QProcess::Running)
+        if (child.waitForReadyRead(1000))
+            out += child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("GRABBED")) << out.toStdString();
+    // The autosave follows a change within seconds; poll for it, then kill.
+    CSetObj saved;
+    const auto Grabs = [&saved]
+    {
+        CNodeObj* pFolder = saved.m_pRootNode->m_lstNodes.GetAtIndex<CNodeObj>(0);
+        return pFolder ? pFolder->m_lstClips.GetCount() : 0;
+    };
+    const QDeadlineTimer saveDeadline(30000);
+    while (!(LoadSettings(SettingsFilePath(), &saved) && Grabs() == 2) &&
+           !saveDeadline.hasExpired())
+        QThread::msleep(200);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    CMainFrame* pFrame = Start();
+    ASSERT_NE(pFrame, nullptr);
+    CNodeObj* pFolder = FolderNamed(QStringLiteral("Kept"));
+    ASSERT_NE(pFolder, nullptr);
+    ASSERT_EQ(pFolder->m_lstClips.GetCount(), 2);
+    EXPECT_EQ(ClipAt(pFolder, 0)->m_strName, QStringLiteral("Test Pattern 1_2"));
+    EXPECT_EQ(ClipAt(pFolder, 1)->m_strName, QStringLiteral("Test Pattern 1_3"));
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_TRUE(QFileInfo(ClipAt(pFolder, i)->m_strPath).isFile());
+        EXPECT_NE(ClipAt(pFolder, i)->m_pThumb, nullptr);
+    }
+}
+
+// Run only as the child of GrabsSurviveKill9: grabs twice into a new folder, says so on
+// standard output, and runs until it is killed.
+TEST(ProgramChild, GrabTwiceAndWait)
+{
+    if (!qEnvironmentVariableIsSet("PICTAVO_GRAB_AND_WAIT"))
+        GTEST_SKIP() << "run by GrabsSurviveKill9";
+    QFile::remove(SettingsFilePath());
+    const QString strImageDir = g_SetObj.m_strImageDir;
+    QDir(strImageDir).removeRecursively();
+    QDir().mkpath(strImageDir);
+    {
+        QFile earlier(strImageDir + QStringLiteral("/Test Pattern 1_1.png"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier session's grab");
+    }
+    SetTestCameras(1);
+    ASSERT_TRUE(theApp.InitInstance({QStringLiteral("pictavo")}));
+    CMainFrame* pFrame = theApp.GetMainWnd();
+    ASSERT_NE(pFrame, nullptr);
+    QApplication::processEvents();
+    CChildFrame* pLibrary = ActiveLibraryWindow(pFrame);
+    ASSERT_NE(pLibrary, nullptr);
+    CNodeObj* pFolder =
+        CLibraryNotifier::Instance().AddFolder(g_SetObj.m_pRootNode, QStringLiteral("Kept"));
+    pLibrary->GetTree()->setCurrentItem(pLibrary->GetTree()->FindItem(pFolder));
+    CCamPane* pCamera = pFrame->GetCamPane(0);
+    pCamera->OnCommand(ID_CAM_PREVIEW);
+    for (int i = 1; i <= 2; ++i)
+    {
+        pCamera->OnCommand(ID_CAM_GRAB);
+        ASSERT_TRUE(WaitFor([&] { return pFolder->m_lstClips.GetCount() == i; }));
+    }
+    std::printf("GRABBED\n");
+    std::fflush(stdout);
+    WaitFor([] { return false; }, 600000);
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -374,19 +375,108 @@ TEST_F(GrabStoreTest, VideoGrabFilesEntry)
     EXPECT_EQ(decoded.image.pixel(5, 5), qRgb(10, 120, 230));
 }
 
-// The same frame twice: the file is replaced and a second entry names the same path.
-TEST_F(GrabStoreTest, SameFrameTwiceReplacesFile)
+// A name already in the folder is never written over: not a file an entry uses, not a folder,
+// not a symbolic link (which would lead outside the folder). The grab takes the next free name
+// and keeps its caption.
+TEST_F(GrabStoreTest, VideoGrabNeverReplacesWhatHasItsName)
 {
+    const QString strOutside = m_dir.filePath(QStringLiteral("outside.tif"));
+    const struct
+    {
+        const char* pszCase;
+        const char* pszVideo;
+        std::function<void(const QString& strTaken)> fnTake;
+        const char* pszPath;
+    } cases[] = {
+        {"the same frame grabbed again", "/clips/holiday.avi", nullptr, "holiday_7 (2).tif"},
+        {"another video with that stem", "/b/holiday.mp4", nullptr, "holiday_7 (3).tif"},
+        {"a symbolic link to a file outside", "/c/link.avi",
+         [&](const QString& strTaken) { ASSERT_TRUE(QFile::link(strOutside, strTaken)); },
+         "link_7 (2).tif"},
+        {"a dangling symbolic link", "/c/dangling.avi",
+         [&](const QString& strTaken)
+         { ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("gone")), strTaken)); },
+         "dangling_7 (2).tif"},
+        {"a folder", "/c/dir.avi",
+         [](const QString& strTaken) { ASSERT_TRUE(QDir().mkpath(strTaken)); }, "dir_7 (2).tif"},
+    };
+    {
+        QFile outside(strOutside);
+        ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+        outside.write("keep");
+    }
     CFakeVideo video;
     ASSERT_EQ(CGrabStore::GrabVideoFrame(&video, 7, 32, 24, Target(4), &m_sink),
               EGrabResult::Filed);
-    video.m_rgbFrame = qRgb(200, 0, 50);
-    ASSERT_EQ(CGrabStore::GrabVideoFrame(&video, 7, 32, 24, Target(4), &m_sink),
+    const QString strFirst = m_sink.m_lstClips.front()->GetPath();
+    ASSERT_EQ(strFirst, m_strImageDir + QStringLiteral("/holiday_7.tif"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        video.m_strPath = QString::fromUtf8(c.pszVideo);
+        video.m_rgbFrame = qRgb(200, 0, 50);
+        if (c.fnTake)
+            c.fnTake(m_strImageDir + '/' + CGrabStore::VideoStem(video.m_strPath) + "_7.tif");
+        ASSERT_EQ(CGrabStore::GrabVideoFrame(&video, 7, 32, 24, Target(4), &m_sink),
+                  EGrabResult::Filed);
+        const CClipObj& clip = *m_sink.m_lstClips.back();
+        EXPECT_EQ(clip.GetPath(), m_strImageDir + '/' + QString::fromUtf8(c.pszPath));
+        EXPECT_EQ(clip.GetName(), CGrabStore::VideoStem(video.m_strPath) + "_7");
+        EXPECT_TRUE(QFileInfo(clip.GetPath()).isFile());
+        EXPECT_FALSE(QFileInfo(clip.GetPath()).isSymLink());
+        EXPECT_EQ(FfmpegDecode(clip.GetPath()).image.pixel(0, 0), qRgb(200, 0, 50));
+    }
+    EXPECT_EQ(FfmpegDecode(strFirst).image.pixel(0, 0), qRgb(10, 120, 230))
+        << "the first grab's picture is still its own";
+    EXPECT_EQ(Head(strOutside, 16), QByteArray("keep"));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("gone"))));
+}
+
+// Camera numbers go on after the highest one the channel name has in the folder, whatever the
+// type, so a dialog that starts counting at 1 again after a restart, or a second camera of
+// that name, never meets an earlier grab. A grab that still finds its name taken moves on.
+TEST_F(GrabStoreTest, CameraNumberingGoesOnAfterTheFolder)
+{
+    const std::vector<quint8> frame = CodedFrame(16, 12);
+    for (const char* pszName : {"USB Camera_2.png", "USB Camera_7.bmp", "USB Camera_x.png",
+                                "USB Camera_9", "USB Camera 2_40.png", "Other_50.png"})
+    {
+        QFile file(m_strImageDir + '/' + QString::fromUtf8(pszName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier");
+    }
+    int nUsed = 0;
+    ASSERT_EQ(CGrabStore::GrabCameraFrame(frame.data(), qsizetype(frame.size()), 16, 12, 24,
+                                          QStringLiteral("USB Camera"), 1, Target(1), &m_sink,
+                                          &nUsed),
               EGrabResult::Filed);
-    ASSERT_EQ(m_sink.m_lstClips.size(), 2u);
-    EXPECT_EQ(m_sink.m_lstClips[0]->GetPath(), m_sink.m_lstClips[1]->GetPath());
-    EXPECT_EQ(QDir(m_strImageDir).entryList(QDir::Files), QStringList{"holiday_7.tif"});
-    EXPECT_EQ(FfmpegDecode(m_sink.m_lstClips[1]->GetPath()).image.pixel(0, 0), qRgb(200, 0, 50));
+    EXPECT_EQ(nUsed, 8);
+    const CClipObj& clip = *m_sink.m_lstClips.back();
+    EXPECT_EQ(clip.GetName(), QStringLiteral("USB Camera_8"));
+    EXPECT_EQ(clip.GetPath(), m_strImageDir + QStringLiteral("/USB Camera_8.jpg"));
+    EXPECT_EQ(clip.m_nFrame, 8u);
+    EXPECT_EQ(Head(m_strImageDir + QStringLiteral("/USB Camera_7.bmp"), 16), "earlier");
+
+    // A dialog further on than the folder keeps its own count.
+    ASSERT_EQ(GrabCamera(QStringLiteral("USB Camera"), 20, 1, frame, 16, 12), EGrabResult::Filed);
+    EXPECT_EQ(m_sink.m_lstClips.back()->GetName(), QStringLiteral("USB Camera_20"));
+
+    // A link's number counts as used; a name the listing does not count as a grab (here a
+    // folder, as a file made by another camera between the listing and the write) is passed.
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("elsewhere")),
+                            m_strImageDir + QStringLiteral("/Linked_1.jpg")));
+    ASSERT_TRUE(QDir().mkpath(m_strImageDir + QStringLiteral("/Raced_1.jpg")));
+    for (const char* pszChan : {"Linked", "Raced"})
+    {
+        ASSERT_EQ(CGrabStore::GrabCameraFrame(frame.data(), qsizetype(frame.size()), 16, 12, 24,
+                                              QString::fromUtf8(pszChan), 1, Target(1), &m_sink,
+                                              &nUsed),
+                  EGrabResult::Filed);
+        EXPECT_EQ(nUsed, 2) << pszChan;
+        EXPECT_EQ(m_sink.m_lstClips.back()->GetName(), QString::fromUtf8(pszChan) + "_2");
+        EXPECT_TRUE(QFileInfo(m_sink.m_lstClips.back()->GetPath()).isFile());
+    }
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("elsewhere"))));
 }
 
 TEST_F(GrabStoreTest, VideoWithoutFrameOrThumbnail)

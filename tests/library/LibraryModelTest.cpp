@@ -114,6 +114,10 @@ TEST(Archive, NarrowStringsAreReadAndConverted)
         {Hex("00"), ""},
         {Hex("05") + "hello", "hello"},
         {Hex("05") + "Caf\xC3\xA9", QString::fromUtf8("Caf\xC3\xA9")},
+        // Not UTF-8: written under the Windows code page.
+        {Hex("04") + "Caf\xE9", QString::fromUtf8("Caf\xC3\xA9")},
+        {Hex("06") + "\x80\x93x\x94\x81\xFF",
+         QString::fromUtf16(u"\u20AC\u201Cx\u201D\u0081\u00FF")},
         {Hex("FF2C01") + str300.toLatin1(), str300},
         {Hex("FFFFFF05000000") + "abcde", "abcde"},
         // The wide marker followed by the 16-bit length form.
@@ -407,4 +411,23 @@ TEST_F(TreeOnDisk, RemoveChildDeletesTheSubtreeAndItsFiles)
     EXPECT_TRUE(Exists("r.png"));
     EXPECT_TRUE(Exists("c.png"));
     EXPECT_EQ(m_pRoot->m_lstClips.GetCount(), 1);
+}
+
+// Files an entry outside the deleted subtree still names stay (a sibling's, the root's); a
+// file shared only inside the subtree goes.
+TEST_F(TreeOnDisk, RemoveChildKeepsFilesUsedElsewhere)
+{
+    for (const char* pszFile : {"shared.png", "inside.png"})
+        ASSERT_TRUE(WriteAll(File(pszFile), "image"));
+    AddClip(m_pB, File("shared.png"), "shared in B");
+    AddClip(m_pC, File("shared.png"), "shared in C");
+    AddClip(m_pRoot, File("b.png"), "b in the root");
+    AddClip(m_pA, File("inside.png"), "inside 1");
+    AddClip(m_pB, File("inside.png"), "inside 2");
+    m_pRoot->RemoveChild(m_pA);
+    EXPECT_TRUE(Exists("shared.png"));
+    EXPECT_TRUE(Exists("b.png"));
+    EXPECT_FALSE(Exists("inside.png"));
+    EXPECT_FALSE(Exists("a.png"));
+    EXPECT_EQ(m_pRoot->m_lstNodes.GetCount(), 1);
 }

@@ -249,6 +249,20 @@ TEST_F(SettingsFileTest, AbsurdCountsAndSizesFailWithinBoundedMemory)
     }
 }
 
+// A whole library followed by more bytes: a count was damaged (here the root's entry count
+// lost its last entry), so the file is damaged, not a shorter library.
+TEST_F(SettingsFileTest, BytesAfterTheLibraryAreDamage)
+{
+    const QByteArray valid = ValidFile();
+    ExpectDamaged(valid + Hex("00"));
+    QByteArray cutCount = valid;
+    const QByteArray oneEntry = Hex("01000000") + WideShort("/r.png");
+    const qsizetype nCount = cutCount.lastIndexOf(oneEntry);
+    ASSERT_GT(nCount, 0);
+    cutCount.replace(nCount, 4, Hex("00000000"));
+    ExpectDamaged(cutCount);
+}
+
 TEST_F(SettingsFileTest, DeepButSaneNestingLoads)
 {
     ASSERT_TRUE(WriteAll(Path(), NestedFolders(500)));

@@ -136,3 +136,55 @@ TEST_F(ViewerPaintTest, EnlargedImageMapsScreenToImagePixels)
         }
     }
 }
+
+TEST_F(ViewerPaintTest, TransparentPixelsShowTheBackgroundColour)
+{
+    // Left half transparent, then half-transparent red, then opaque green; as RGBA and as a
+    // colour table with a transparent entry (no half transparency there).
+    QImage rgba(200, 100, QImage::Format_ARGB32);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            rgba.setPixel(x, y,
+                          x < 100   ? qRgba(255, 255, 255, 0)
+                          : x < 150 ? qRgba(255, 0, 0, 128)
+                                    : qRgba(0, 255, 0, 255));
+    QImage indexed(200, 100, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgba(255, 255, 255, 0), qRgb(0, 255, 0)});
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            indexed.setPixel(x, y, x < 100 ? 0 : 1);
+
+    const struct
+    {
+        QImage image;
+        const char* pszName;
+        bool bHalf;
+    } cases[] = {
+        {rgba, "rgba.png", true}, {rgba, "rgba.tif", true}, {indexed, "indexed.png", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        // The encoder by the name's suffix.
+        const QString strPath = QDir(m_strDir).filePath(QString::fromLatin1(c.pszName));
+        ASSERT_TRUE(c.image.save(strPath));
+        Show(strPath);
+        ASSERT_EQ(m_dlg.GetImageRect(), Rect(100, 100, 300, 200));
+        const QImage shot = Shot();
+        EXPECT_EQ(shot.pixel(150, 150), kBackRgb);
+        EXPECT_EQ(shot.pixel(199, 199), kBackRgb);
+        EXPECT_EQ(shot.pixel(280, 150), qRgb(0, 255, 0));
+        if (c.bHalf)
+        {
+            const QRgb rgbHalf = shot.pixel(225, 150);
+            EXPECT_NEAR(qRed(rgbHalf), (255 + qRed(kBackRgb)) / 2, 2);
+            EXPECT_NEAR(qGreen(rgbHalf), qGreen(kBackRgb) / 2, 2);
+            EXPECT_NEAR(qBlue(rgbHalf), qBlue(kBackRgb) / 2, 2);
+        }
+        // Reduced below scale 1 it still blends.
+        m_dlg.resize(150, 100);
+        Pump();
+        EXPECT_EQ(Shot().pixel(2, m_dlg.GetImageRect().center().y()), kBackRgb);
+        m_dlg.resize(400, 300);
+        Pump();
+    }
+}

@@ -174,7 +174,8 @@ TEST_F(RangeGrabTest, StepOverAGroupBoundaryIsFrameExactInOrderAndAsGrabImage)
     }
     EXPECT_TRUE(m_sink.m_lstFailures.isEmpty());
 
-    // Grab Image of one of those frames writes the same file and the same thumbnail.
+    // Grab Image of one of those frames writes the same picture and thumbnail; as a grab never
+    // replaces a file, it goes under a new name.
     const CClipObj& ranged = *m_sink.m_lstClips[3]; // 51, just past the key frame at 50
     QFile file(ranged.m_strPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -184,9 +185,10 @@ TEST_F(RangeGrabTest, StepOverAGroupBoundaryIsFrameExactInOrderAndAsGrabImage)
     Dlg().GrabFrame();
     ASSERT_EQ(m_sink.m_lstClips.size(), vecPlan.size() + 1);
     const CClipObj& single = *m_sink.m_lstClips.back();
-    EXPECT_EQ(single.m_strPath, ranged.m_strPath);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), baRanged);
+    EXPECT_NE(single.m_strPath, ranged.m_strPath);
+    QFile singleFile(single.m_strPath);
+    ASSERT_TRUE(singleFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(singleFile.readAll(), baRanged);
     ASSERT_EQ(single.m_nThumbWidth, ranged.m_nThumbWidth);
     ASSERT_EQ(single.m_nThumbHeight, ranged.m_nThumbHeight);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(single.m_pThumb), CGrabStore::kThumbBytes),

@@ -82,20 +82,18 @@ TEST(SystemInfo, IsExistFileOnlyForFiles)
     EXPECT_EQ(g_ExtSysInfo.IsExistFile(QString()), 0);
 }
 
-TEST(SystemInfo, DataPathFollowsPictavoHome)
+TEST(SystemInfo, DataPathIsPictavoHomeFixedAtStart)
 {
     const QByteArray saved = qgetenv("PICTAVO_HOME");
-    QTemporaryDir dir;
-    const QString strHome = dir.filePath("new/home");
-    qputenv("PICTAVO_HOME", QFile::encodeName(strHome));
-    EXPECT_EQ(g_ExtSysInfo.GetDataPath(), strHome + '/');
-    EXPECT_TRUE(QFileInfo(strHome).isDir()) << "the data folder is created";
+    const QString strDataPath = g_ExtSysInfo.GetDataPath();
+    EXPECT_EQ(strDataPath, QFile::decodeName(saved) + '/');
+    EXPECT_TRUE(QFileInfo(strDataPath).isDir()) << "the data folder is created";
 
-    // Without the override a build-tree run keeps its data beside the executable.
+    // What happens to the environment later does not move it.
+    QTemporaryDir dir;
+    qputenv("PICTAVO_HOME", QFile::encodeName(dir.filePath("new/home")));
+    EXPECT_EQ(g_ExtSysInfo.GetDataPath(), strDataPath);
     qunsetenv("PICTAVO_HOME");
-    if (QFileInfo(g_ExtSysInfo.GetExePath()).isWritable())
-    {
-        EXPECT_EQ(g_ExtSysInfo.GetDataPath(), g_ExtSysInfo.GetExePath());
-    }
+    EXPECT_EQ(g_ExtSysInfo.GetDataPath(), strDataPath);
     qputenv("PICTAVO_HOME", saved);
 }
