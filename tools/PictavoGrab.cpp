@@ -1,8 +1,13 @@
-// pictavo-grab VIDEO FRAME... [--type bmp|jpg|png|gif|tif] [--out DIR]
+// pictavo-grab VIDEO [FRAME...] [--range A-B] [--every N | --every-sec T] [--deinterlace]
+//              [--type bmp|jpg|png|gif|tif] [--out DIR]
 // Writes each frame as "<stem>_<frame>.<ext>" in DIR (the current folder by default) with the
-// engine, naming and encoders of the program's own grabs.
+// engine, naming and encoders of the program's own grabs. --range takes frames A to B (the whole
+// file when only a step is given) every N frames or every T seconds, as Grab Range does;
+// --deinterlace makes frames flagged interlaced whole, as the program's Auto option does.
+#include "CDeinterlacer.h"
 #include "CGrabStore.h"
 #include "CImage.h"
+#include "CRangePlan.h"
 #include "CVideoEngine.h"
 
 extern "C"
@@ -14,12 +19,16 @@ extern "C"
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <future>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -31,8 +40,9 @@ void Fail(const QString& strMessage)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pictavo-grab VIDEO FRAME... [--type bmp|jpg|png|gif|tif] "
-                         "[--out DIR]\n");
+    std::fprintf(stderr, "usage: pictavo-grab VIDEO [FRAME...] [--range A-B] "
+                         "[--every N | --every-sec T] [--deinterlace] "
+                         "[--type bmp|jpg|png|gif|tif] [--out DIR]\n");
     return 2;
 }
 
@@ -53,28 +63,31 @@ struct SGrabJob
 };
 
 // Grabs vecFrames (in file order) with the calls of the program's own grab (CFileInfo::
-// GetBitmap): each frame is encoded and written on a helper while the next one decodes, at most
-// one save in flight, so two frames in memory. False when a frame was not decoded or written.
-// Called on one thread per engine; the job is only read.
+// GetBitmap): each frame is encoded and written on a helper while the next ones decode, a few
+// saves in flight (encoding a long range is the slow part). False when a frame was not decoded
+// or written. Called on one thread per engine; the job is only read.
 bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, const SGrabJob& job)
 {
-    std::future<bool> futSave;
+    // Shared by the two engines that may run.
+    const size_t nInFlight = size_t(std::clamp(QThread::idealThreadCount() / 2, 1, 6));
+    std::deque<std::future<bool>> dqSaves;
     bool bOk = true;
     for (quint32 nFrame : vecFrames)
     {
-        AVFrame* pFrame = engine.GetFrame(int(nFrame), CVideoEngine::EKeep::Target);
+        AVFrame* pFrame =
+            CDeinterlacer::GetShownFrame(engine, int(nFrame), CVideoEngine::EKeep::Target);
         CImage image(CVideoEngine::ToImage(pFrame, engine.GetWidth(), engine.GetHeight(),
                                            QImage::Format_RGB888));
         av_frame_free(&pFrame);
-        if (futSave.valid() && !futSave.get())
-            bOk = false;
+        for (; dqSaves.size() >= nInFlight; dqSaves.pop_front())
+            bOk = dqSaves.front().get() && bOk;
         if (image.IsNull())
         {
             Fail(QString("frame %1 of %2 cannot be decoded").arg(nFrame).arg(job.strVideo));
             bOk = false;
             continue;
         }
-        futSave = std::async(
+        dqSaves.push_back(std::async(
             std::launch::async,
             [image = std::move(image), nFrame, &job]
             {
@@ -87,10 +100,10 @@ bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, con
                 }
                 std::printf("%s\n", qPrintable(names.strPath));
                 return true;
-            });
+            }));
     }
-    if (futSave.valid() && !futSave.get())
-        bOk = false;
+    for (; !dqSaves.empty(); dqSaves.pop_front())
+        bOk = dqSaves.front().get() && bOk;
     return bOk;
 }
 
@@ -143,10 +156,52 @@ int main(int argc, char** argv)
     QString strVideo;
     std::vector<quint32> vecFrames;
     CGrabStore::STarget target{QStringLiteral("."), 0};
+    std::optional<std::pair<quint32, quint32>> range;
+    std::optional<quint32> nEveryFrames;
+    std::optional<double> dEverySec;
+    CDeinterlacer::SetMode(EDeinterlace::Off);
     for (qsizetype i = 0; i < lstArgs.size(); ++i)
     {
         const QString& strArg = lstArgs[i];
-        if (strArg == "--type" || strArg == "--out")
+        if (strArg == "--deinterlace")
+            CDeinterlacer::SetMode(EDeinterlace::Auto);
+        else if (strArg == "--range" || strArg == "--every" || strArg == "--every-sec")
+        {
+            if (++i >= lstArgs.size())
+                return Usage();
+            const QString& strValue = lstArgs[i];
+            bool bOk = false;
+            if (strArg == "--range")
+            {
+                const QStringList lstEnds = strValue.split(QLatin1Char('-'));
+                bool bLastOk = false;
+                const qulonglong nA = lstEnds.size() == 2 ? lstEnds[0].toULongLong(&bOk) : 0;
+                const qulonglong nB = lstEnds.size() == 2 ? lstEnds[1].toULongLong(&bLastOk) : 0;
+                bOk = bOk && bLastOk && nA <= nB && nB <= 0xffffffffull;
+                if (bOk)
+                    range = std::pair{quint32(nA), quint32(nB)};
+            }
+            else if (strArg == "--every")
+            {
+                const qulonglong nEvery = strValue.toULongLong(&bOk);
+                bOk = bOk && nEvery > 0 && nEvery <= 0xffffffffull;
+                if (bOk)
+                    nEveryFrames = quint32(nEvery);
+            }
+            else
+            {
+                const double dSec = strValue.toDouble(&bOk);
+                bOk = bOk && dSec > 0 && std::isfinite(dSec);
+                if (bOk)
+                    dEverySec = dSec;
+            }
+            if (!bOk)
+            {
+                Fail(QString("\"%1\" is not a valid %2").arg(strValue, strArg));
+                return Usage();
+            }
+        }
+        else if (strArg == "--type" || strArg == "--out")
         {
             if (++i >= lstArgs.size())
                 return Usage();
@@ -176,7 +231,8 @@ int main(int argc, char** argv)
             vecFrames.push_back(quint32(nFrame));
         }
     }
-    if (strVideo.isEmpty() || vecFrames.empty())
+    const bool bRange = range || nEveryFrames || dEverySec;
+    if (strVideo.isEmpty() || (vecFrames.empty() && !bRange) || (nEveryFrames && dEverySec))
         return Usage();
     if (!QFileInfo(target.strImageDir).isDir())
     {
@@ -194,6 +250,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const quint32 nFrameCount = quint32(pEngine->GetFrameCount());
+    if (bRange)
+    {
+        const auto [nFirst, nLast] = range.value_or(std::pair{0u, nFrameCount - 1});
+        const std::vector<quint32> vecRange =
+            dEverySec ? CRangePlan::EverySeconds(nFirst, nLast, *dEverySec, pEngine->GetFrameRate())
+                      : CRangePlan::EveryFrames(nFirst, nLast, nEveryFrames.value_or(1));
+        vecFrames.insert(vecFrames.end(), vecRange.begin(), vecRange.end());
+    }
     for (quint32 nFrame : vecFrames)
     {
         if (nFrame >= nFrameCount)
