@@ -127,11 +127,22 @@ void CMainFrame::SaveWorkspace()
 void CMainFrame::RestoreWorkspace()
 {
     QSettings settings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo"));
+    const QByteArray state = settings.value(QLatin1String(KeyState)).toByteArray();
+    const QStringList lstSavedPanes = settings.value(QLatin1String(KeyPanes)).toStringList();
+    // A hidden frame that is to show maximised gets the saved state again when it has its
+    // size, which would undo FitRestoredPanes. That is wanted only while the panes are those
+    // saved; otherwise the state goes in before the geometry makes the frame maximised, and
+    // the layout's sizes are set again anyway.
+    const bool bSamePanes = lstSavedPanes == PaneNames();
+    bool bRestored = !bSamePanes && restoreState(state);
     restoreGeometry(settings.value(QLatin1String(KeyGeometry)).toByteArray());
-    if (restoreState(settings.value(QLatin1String(KeyState)).toByteArray()))
+    if (bSamePanes)
+        bRestored = restoreState(state);
+    if (bRestored)
     {
         m_bRowSizesPending = false;
-        FitRestoredPanes(settings.value(QLatin1String(KeyPanes)).toStringList());
+        if (!bSamePanes)
+            FitRestoredPanes(lstSavedPanes);
     }
     statusBar()->setVisible(settings.value(QLatin1String(KeyStatusBar), true).toBool());
 }

@@ -143,9 +143,9 @@ private:
     void ApplyRowSizes();
     // The object names of the panes that have windows, as saved with the workspace.
     QStringList PaneNames() const;
-    // After a restored workspace: when the panes differ from those saved (a camera came or
-    // went), every camera pane the state did not know joins the source group and the row
-    // gets the layout's sizes again.
+    // After a workspace saved with other panes (a camera came or went) was restored: every
+    // camera pane the state did not know joins the source group, and the row gets the
+    // layout's sizes again.
     void FitRestoredPanes(const QStringList& lstSavedPanes);
     void CreateLayoutCommands();
     void CreateLayoutButton();

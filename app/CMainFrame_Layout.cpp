@@ -185,7 +185,7 @@ QStringList CMainFrame::PaneNames() const
 
 void CMainFrame::FitRestoredPanes(const QStringList& lstSavedPanes)
 {
-    if (!m_wndSourcePane || lstSavedPanes == PaneNames())
+    if (!m_wndSourcePane)
         return;
     // Qt leaves a pane the state does not name where it was before, which is outside the
     // group once the state has rebuilt the docks around it.

@@ -14,10 +14,6 @@ int s_arrPipe[2] = {-1, -1};
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// A file-size limit then fails the write (EFBIG), which the save reports, instead of ending
-// the program. A handler rather than SIG_IGN, so programs started from here get the default.
-void OnFileSizeLimit(int) {}
-
 // Runs on whichever thread receives the signal: only write(), which is async-signal-safe.
 void OnSignal(int)
 {
@@ -38,11 +34,7 @@ CSignalWatcher::CSignalWatcher(QObject* pParent) : QObject(pParent)
     for (int nSignal : kEndingSignals)
         if (sigaction(nSignal, &action, nullptr) != 0)
             return;
-    struct sigaction limit = {};
-    limit.sa_handler = OnFileSizeLimit;
-    sigemptyset(&limit.sa_mask);
-    limit.sa_flags = SA_RESTART;
-    sigaction(SIGXFSZ, &limit, nullptr);
+
     m_pNotifier = new QSocketNotifier(s_arrPipe[0], QSocketNotifier::Read, this);
     connect(m_pNotifier, &QSocketNotifier::activated, this, &CSignalWatcher::OnReadable);
 }
@@ -51,7 +43,6 @@ CSignalWatcher::~CSignalWatcher()
 {
     for (int nSignal : kEndingSignals)
         signal(nSignal, SIG_DFL);
-    signal(SIGXFSZ, SIG_DFL);
     delete m_pNotifier;
     for (int& fd : s_arrPipe)
     {

@@ -6,8 +6,7 @@ class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP (the terminal or session that started the program went)
 // into a Qt signal on the user-interface thread (self-pipe), so the program closes as if the
-// user had closed its window and saves the library. A file-size limit (SIGXFSZ) no longer ends
-// the program: the write that meets it fails and the save says so. One instance.
+// user had closed its window and saves the library. One instance.
 class CSignalWatcher : public QObject
 {
     Q_OBJECT

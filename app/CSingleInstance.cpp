@@ -68,13 +68,21 @@ CSingleInstance::EResult CSingleInstance::Claim(const QString& strServerName,
     waited.start();
     while (!pLock->tryLock(0))
     {
+        // No lock can be made at all (the temporary folder is not writable): the server name
+        // alone decides, as it did before there was a lock.
+        if (pLock->error() != QLockFile::LockFailedError)
+        {
+            if (HandOver(strServerName, strOpenPath))
+                return EResult::HandedOver;
+            pLock.reset();
+            break;
+        }
         if (HandOver(strServerName, strOpenPath))
             return EResult::HandedOver;
         if (waited.elapsed() > WaitForRunningMs)
             return EResult::NoAnswer;
         // Closing: it saves, then lets go of the lock.
-        pLock->tryLock(RetryMs);
-        if (pLock->isLocked())
+        if (pLock->tryLock(RetryMs))
             break;
     }
     m_pLock = std::move(pLock);

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QLabel>
 #include <QPalette>
 
 #include <new>
@@ -22,7 +23,8 @@ constexpr std::chrono::milliseconds kHandOverSlice{5};
 } // namespace
 
 CCamDlg::CCamDlg(QWidget* pParent, std::chrono::milliseconds nPollPeriod)
-    : QWidget(pParent), m_pVideoControl(new QFrame(this)), m_nPollPeriod(nPollPeriod)
+    : QWidget(pParent), m_pVideoControl(new QFrame(this)), m_pFault(new QLabel(this)),
+      m_nPollPeriod(nPollPeriod)
 {
     setObjectName(QStringLiteral("CamDlg"));
     setFocusPolicy(Qt::StrongFocus);
@@ -36,6 +38,16 @@ CCamDlg::CCamDlg(QWidget* pParent, std::chrono::milliseconds nPollPeriod)
     palette.setColor(QPalette::WindowText, Qt::black);
     m_pVideoControl->setPalette(palette);
     m_pVideoControl->setGeometry(7, 7, 231, 223);
+
+    m_pFault->setObjectName(QStringLiteral("camFault"));
+    m_pFault->setAlignment(Qt::AlignCenter);
+    m_pFault->setWordWrap(true);
+    m_pFault->setAutoFillBackground(true);
+    QPalette faultPalette = m_pFault->palette();
+    faultPalette.setColor(QPalette::Window, Qt::black);
+    faultPalette.setColor(QPalette::WindowText, Qt::white);
+    m_pFault->setPalette(faultPalette);
+    m_pFault->hide();
 
     m_hThread = std::thread(&CCamDlg::GrabThreadProc, this);
 }
@@ -70,9 +82,23 @@ void CCamDlg::resizeEvent(QResizeEvent* pEvent)
         FitVideo();
 }
 
+void CCamDlg::ShowFault(const QString& strText)
+{
+    m_pFault->setText(strText);
+    m_pFault->setGeometry(m_pVideoControl->geometry());
+    m_pFault->setVisible(!strText.isEmpty());
+    m_pFault->raise();
+}
+
+QString CCamDlg::FaultText() const
+{
+    return m_pFault->isHidden() ? QString() : m_pFault->text();
+}
+
 void CCamDlg::FitVideo()
 {
     m_pVideoControl->setGeometry(rect());
+    m_pFault->setGeometry(rect());
     // Adopting again fits the video widget to the control's new contents rectangle.
     if (m_pCapBase)
         m_pCapBase->SetChanWindow(m_nChan, m_pVideoControl);

@@ -14,6 +14,7 @@
 class CCapBase;
 class CClipSink;
 class QFrame;
+class QLabel;
 
 // The dialog that fills a camera pane below its toolbar: hosts the channel's live picture in
 // control 1006, copies the next frame of the channel when a grab is requested (on the channel's
@@ -74,6 +75,13 @@ public:
     static int CamFrameCallBack(int nDevice, const unsigned char* pBuffer, int nWidth, int nHeight,
                                 int nBitCount, void* pUser);
 
+    // Covers the picture with the text (why the channel stopped); an empty text uncovers it.
+    void ShowFault(const QString& strText);
+    // The text over the picture, empty while none is shown.
+    QString FaultText() const;
+    // Forgets a pending Grab command; only while the channel does not stream.
+    void CancelGrabRequest() { m_bGrabRequest.store(0, std::memory_order_release); }
+
     QFrame* GetVideoControl() const { return m_pVideoControl; }
     // A grab is being written (grab thread inside GrabFrame). Any thread.
     bool IsGrabbing() const { return m_bGrabbing.load(std::memory_order_acquire) != 0; }
@@ -102,6 +110,7 @@ private:
     void FitVideo();
 
     QFrame* m_pVideoControl; // child; control 1006
+    QLabel* m_pFault;        // child over control 1006, objectName "camFault"
     quint32 m_clrBack = 0;
     bool m_bInitialized = false;
     CClipSink* m_pSink = nullptr;

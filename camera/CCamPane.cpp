@@ -1,6 +1,7 @@
 #include "CCamPane.h"
 
 #include "CCamDlg.h"
+#include "CCamFault.h"
 #include "CCamPaneToolBar.h"
 #include "CCapBase.h"
 #include "CSetObj.h"
@@ -8,12 +9,15 @@
 #include "CTimedGrabDlg.h"
 
 #include <QAction>
+#include <QTimer>
 
 #include <algorithm>
 
-CCamPane::CCamPane(QWidget* pParent) : QWidget(pParent)
+CCamPane::CCamPane(QWidget* pParent) : QWidget(pParent), m_pFaultWatch(new QTimer(this))
 {
     setObjectName(QStringLiteral("CamPane"));
+    m_pFaultWatch->setInterval(kFaultPollMs);
+    connect(m_pFaultWatch, &QTimer::timeout, this, &CCamPane::WatchFaults);
 }
 
 CCamPane::~CCamPane()
@@ -74,6 +78,7 @@ bool CCamPane::Create()
 
 void CCamPane::Shutdown()
 {
+    m_pFaultWatch->stop();
     m_pCapBase = nullptr;
     if (!m_pCamDlg)
         return;
@@ -138,17 +143,24 @@ void CCamPane::OnCommand(int nId)
         break;
     case ID_CAM_FORMAT:
         if (pCapBase)
-            pCapBase->FormatChan(dlg.m_nChan);
+            if (const int nResult = pCapBase->FormatChan(dlg.m_nChan); nResult < 0)
+                return OnChanFault(nResult);
         break;
     case ID_CAM_PREVIEW:
+    {
         if (!pCapBase)
             return;
-        pCapBase->PlayChan(dlg.m_nChan);
+        if (const int nResult = pCapBase->PlayChan(dlg.m_nChan); nResult < 0)
+            return OnChanFault(nResult);
+        dlg.ShowFault({});
         dlg.m_bStopped = 0;
+        m_pFaultWatch->start();
         break;
+    }
     case ID_CAM_STOP:
         if (!pCapBase)
             return;
+        m_pFaultWatch->stop();
         pCapBase->PauseChan(dlg.m_nChan);
         dlg.m_bStopped = 1;
         m_pTimedGrab->Stop();
@@ -178,4 +190,28 @@ void CCamPane::OnTimedGrab()
     CTimedGrabDlg dlg(this);
     if (dlg.exec() == QDialog::Accepted && m_pCamDlg->m_bStopped == 0)
         m_pTimedGrab->Start(dlg.GetIntervalSec(), dlg.GetStopAfter());
+}
+
+void CCamPane::WatchFaults()
+{
+    if (!m_pCamDlg || !m_pCamDlg->m_pCapBase || m_pCamDlg->m_bStopped)
+        return m_pFaultWatch->stop();
+    if (const int nFault = m_pCamDlg->m_pCapBase->GetChanFault(m_pCamDlg->m_nChan))
+        OnChanFault(nFault);
+}
+
+void CCamPane::OnChanFault(int nFault)
+{
+    m_pFaultWatch->stop();
+    CCamDlg& dlg = *m_pCamDlg;
+    if (dlg.m_pCapBase)
+    {
+        // The stream has ended; pausing joins its thread, so no frame can take the grab.
+        dlg.m_pCapBase->PauseChan(dlg.m_nChan);
+        dlg.ShowFault(CCamFault::Message(dlg.m_pCapBase->GetChanName(dlg.m_nChan), nFault));
+    }
+    dlg.m_bStopped = 1;
+    dlg.CancelGrabRequest();
+    m_pTimedGrab->Stop();
+    UpdateCommandUI();
 }

@@ -7,13 +7,16 @@ class CCamPaneToolBar;
 class CCapBase;
 class CClipSink;
 class CTimedGrab;
+class QTimer;
 
 // The contents of one camera pane (the main frame puts it in a QDockWidget): the camera
 // toolbar across the top at its natural height, the camera dialog with the channel's picture
 // filling the rest. It handles the toolbar's commands and their enable rules: Property and
 // Format always, Preview while the picture is stopped, Stop, Grab Image and Timed Grab while
 // it runs (Timed Grab is checked while it grabs; Stop ends it).
-// Focus given to the pane goes to the dialog. objectName "CamPane<channel index>".
+// Focus given to the pane goes to the dialog. objectName "CamPane<channel index>". When the
+// channel's stream fails (device busy, unplugged, format refused) the pane stops it, says why
+// in the picture area and offers Preview again.
 // User-interface thread only.
 //
 // Use: construct, SetCapBase, SetChan, SetClipSink, Create. At exit, Shutdown every pane
@@ -58,10 +61,17 @@ public:
 protected:
     void resizeEvent(QResizeEvent* pEvent) override;
 
+    // How often a previewing pane asks the library whether its stream failed.
+    static constexpr int kFaultPollMs = 250;
+
 private:
     bool IsCommandEnabled(int nId) const;
     // The Timed Grab toggle: asks how, then starts; or stops.
     void OnTimedGrab();
+    // The channel's stream failed or was refused: stopped, a pending grab forgotten, the
+    // reason shown over the picture until a Preview succeeds.
+    void OnChanFault(int nFault);
+    void WatchFaults();
 
     CCamDlg* m_pCamDlg = nullptr;          // child, owned
     CCamPaneToolBar* m_pToolBar = nullptr; // child
@@ -69,4 +79,5 @@ private:
     CCapBase* m_pCapBase = nullptr;        // not owned
     int m_nChan = -1;
     CClipSink* m_pSink = nullptr; // not owned
+    QTimer* m_pFaultWatch;        // child; runs while previewing
 };

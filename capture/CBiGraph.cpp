@@ -1,5 +1,6 @@
 #include "CBiGraph.h"
 
+#include "CDeviceMemory.h"
 #include "CDialogSeam.h"
 #include "CFrameSource.h"
 #include "CV4l2Device.h"
@@ -34,8 +35,7 @@ int CBiGraph::BuildGraph(int nDevice, const SDeviceInfo& dev)
     else if (!CV4l2Device::IsCaptureDevice(dev.strPath))
         return AVERROR(ENODEV);
     else
-        // Opened as the device is set now, not in a format FFmpeg would pick.
-        m_fmt = CV4l2Device(dev.strPath).CurrentFormat().value_or(SCaptureFormat{});
+        m_fmt = StartFormat();
     m_bBuilt = true;
     return 0;
 }
@@ -47,6 +47,27 @@ int CBiGraph::ReleaseGraph()
     return 0;
 }
 
+SCaptureFormat CBiGraph::StartFormat() const
+{
+    // The format chosen last time, while the device still offers it; else the device's own
+    // current format, not one FFmpeg would pick.
+    if (const auto remembered = CDeviceMemory(m_dev.strIdentity).Format())
+        for (const SFormatRow& row : FormatRows())
+            if (row.fmt == *remembered)
+                return *remembered;
+    return CV4l2Device(m_dev.strPath).CurrentFormat().value_or(SCaptureFormat{});
+}
+
+void CBiGraph::ApplyRememberedControls() const
+{
+    if (m_dev.eKind != SDeviceInfo::EKind::V4l2)
+        return;
+    const CV4l2Device device(m_dev.strPath);
+    // A control the device no longer takes (inactive now, out of range) is left as it is.
+    for (const auto& [nId, nValue] : CDeviceMemory(m_dev.strIdentity).Controls())
+        device.SetControl(nId, nValue);
+}
+
 int CBiGraph::Run()
 {
     if (!m_bBuilt)
@@ -56,6 +77,7 @@ int CBiGraph::Run()
     if (m_eState != EState::Running || m_bStreamEnded)
     {
         EndStreaming();
+        ApplyRememberedControls();
         nResult = StartStreaming();
     }
     m_eState = nResult < 0 ? EState::Stopped : EState::Running;
@@ -178,9 +200,18 @@ int CBiGraph::ShowSourcePages()
     const std::vector<SControlRow> lstRows = device.QueryControls();
     if (lstRows.empty())
         return 1;
+    const CDeviceMemory memory(m_dev.strIdentity);
+    const auto apply = [&](quint32 nId, int nValue)
+    {
+        const auto itRow = std::find_if(lstRows.begin(), lstRows.end(),
+                                        [nId](const SControlRow& row) { return row.nId == nId; });
+        // Buttons act once (vivid's Disconnect among them): they are never replayed.
+        if (device.SetControl(nId, nValue) && itRow != lstRows.end() &&
+            itRow->eKind != SControlRow::EKind::Button)
+            memory.SetControl(nId, nValue);
+    };
     CVideoControlsDlg dlg(
-        lstRows, [&device](quint32 nId, int nValue) { device.SetControl(nId, nValue); },
-        QApplication::activeWindow());
+        lstRows, apply, [&device] { return device.QueryControls(); }, QApplication::activeWindow());
     CDialogSeam::Run(dlg);
     return 0;
 }
@@ -223,7 +254,11 @@ int CBiGraph::ShowFormatPages()
             itCurrent == lstRows.end() ? -1 : static_cast<int>(itCurrent - lstRows.begin());
         CVideoFormatDlg dlg(lstRows, nCurrent, QApplication::activeWindow());
         if (CDialogSeam::Run(dlg) == QDialog::Accepted && dlg.SelectedRow() >= 0)
+        {
             m_fmt = lstRows[static_cast<size_t>(dlg.SelectedRow())].fmt;
+            if (m_dev.eKind == SDeviceInfo::EKind::V4l2)
+                CDeviceMemory(m_dev.strIdentity).SetFormat(m_fmt);
+        }
     }
     if (eState == EState::Running)
     {

@@ -72,6 +72,10 @@ private:
     // User-interface thread: moves the latest frame to the video widget.
     void OnFrameReady();
     std::vector<SFormatRow> FormatRows() const;
+    // The format a camera channel is built with: the remembered one, else the device's.
+    SCaptureFormat StartFormat() const;
+    // Sets the control values remembered for the camera, before its stream starts.
+    void ApplyRememberedControls() const;
 
     // Written by SetCallBack on the user-interface thread, read by the streaming thread.
     std::mutex m_mxCallBack;

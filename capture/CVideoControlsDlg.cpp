@@ -7,12 +7,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 CVideoControlsDlg::CVideoControlsDlg(const std::vector<SControlRow>& lstRows, Apply apply,
-                                     QWidget* pParent)
-    : QDialog(pParent), m_apply(std::move(apply))
+                                     Query query, QWidget* pParent)
+    : QDialog(pParent), m_apply(std::move(apply)), m_query(std::move(query))
 {
     setWindowTitle(QStringLiteral("Video Source"));
     setModal(true);
@@ -33,6 +35,49 @@ CVideoControlsDlg::CVideoControlsDlg(const std::vector<SControlRow>& lstRows, Ap
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addLayout(pForm);
     pLayout->addWidget(pButtons);
+    if (m_query)
+    {
+        auto* pTimer = new QTimer(this);
+        connect(pTimer, &QTimer::timeout, this, &CVideoControlsDlg::Refresh);
+        pTimer->start(kRefreshMs);
+    }
+}
+
+void CVideoControlsDlg::Applied(quint32 nId, int nValue)
+{
+    m_apply(nId, nValue);
+    Refresh();
+}
+
+void CVideoControlsDlg::Refresh()
+{
+    if (!m_query)
+        return;
+    for (const SControlRow& row : m_query())
+    {
+        auto* pEditor = findChild<QWidget*>(QStringLiteral("control_%1").arg(row.nId));
+        if (!pEditor)
+            continue;
+        pEditor->setEnabled(row.bEnabled);
+        if (auto* pCheck = qobject_cast<QCheckBox*>(pEditor))
+        {
+            const QSignalBlocker block(pCheck);
+            pCheck->setChecked(row.nValue != 0);
+        }
+        else if (auto* pCombo = qobject_cast<QComboBox*>(pEditor))
+        {
+            const QSignalBlocker block(pCombo);
+            pCombo->setCurrentIndex(pCombo->findData(row.nValue));
+        }
+        else if (auto* pSlider = pEditor->findChild<QSlider*>();
+                 pSlider && !pSlider->isSliderDown())
+        {
+            const QSignalBlocker block(pSlider);
+            pSlider->setValue(row.nValue);
+            if (auto* pValue = pEditor->findChild<QLabel*>())
+                pValue->setNum(row.nValue);
+        }
+    }
 }
 
 QWidget* CVideoControlsDlg::Editor(const SControlRow& row)
@@ -45,7 +90,7 @@ QWidget* CVideoControlsDlg::Editor(const SControlRow& row)
         auto* pCheck = new QCheckBox(row.strName, this);
         pCheck->setChecked(row.nValue != 0);
         connect(pCheck, &QCheckBox::toggled, this,
-                [this, nId](bool bOn) { m_apply(nId, bOn ? 1 : 0); });
+                [this, nId](bool bOn) { Applied(nId, bOn ? 1 : 0); });
         return pCheck;
     }
     case SControlRow::EKind::List:
@@ -59,13 +104,13 @@ QWidget* CVideoControlsDlg::Editor(const SControlRow& row)
         }
         connect(pCombo, &QComboBox::activated, this,
                 [this, nId, pCombo](int nIndex)
-                { m_apply(nId, pCombo->itemData(nIndex).toInt()); });
+                { Applied(nId, pCombo->itemData(nIndex).toInt()); });
         return pCombo;
     }
     case SControlRow::EKind::Button:
     {
         auto* pButton = new QPushButton(row.strName, this);
-        connect(pButton, &QPushButton::clicked, this, [this, nId] { m_apply(nId, 1); });
+        connect(pButton, &QPushButton::clicked, this, [this, nId] { Applied(nId, 1); });
         return pButton;
     }
     case SControlRow::EKind::Slider:
@@ -87,7 +132,7 @@ QWidget* CVideoControlsDlg::Editor(const SControlRow& row)
                 // Drivers take only values on the control's step grid.
                 const int nSnapped = nMin + (nValue - nMin) / nStep * nStep;
                 pValue->setNum(nSnapped);
-                m_apply(nId, nSnapped);
+                Applied(nId, nSnapped);
             });
     auto* pRow = new QHBoxLayout(pBox);
     pRow->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <pthread.h>
 
 // Made on the user-interface thread; the worker owns the snapshot and fills in the result,

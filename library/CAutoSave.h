@@ -14,7 +14,8 @@ class CSetObj;
 // power cut or kill -9 loses at most the last few seconds. The user-interface thread takes a
 // snapshot (CSetObj::CopyForSave: strings and thumbnails shared, not copied) and a worker
 // thread writes it with SaveSettings (atomically) and destroys it. One write at a time; a
-// change during a write is saved after it. User-interface thread only, but for the worker.
+// change during a write is saved after it. Used on the user-interface thread only; the worker
+// touches nothing but its snapshot and its result.
 class CAutoSave : public QObject
 {
     Q_OBJECT

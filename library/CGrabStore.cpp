@@ -135,7 +135,8 @@ int CGrabStore::HighestNumber(const QString& strImageDir, const QString& strStem
     QDirIterator it(strImageDir, QDir::Files | QDir::System | QDir::Hidden);
     while (it.hasNext())
     {
-        const QString strName = it.nextFileInfo().fileName();
+        it.next();
+        const QString strName = it.fileName();
         if (!strName.startsWith(strPrefix))
             continue;
         const qsizetype nDot = strName.lastIndexOf(QLatin1Char('.'));

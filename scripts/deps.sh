@@ -7,8 +7,9 @@ PICTAVO_PACKAGES=(
   libavformat-dev libavcodec-dev libavdevice-dev libavfilter-dev libswscale-dev
   libswresample-dev libavutil-dev ffmpeg
   libgif-dev libimagequant-dev libsdl2-dev libasound2-dev
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev dpkg-dev file
   xvfb xauth imagemagick
+  valgrind qemu-system-x86 linux-image-amd64 busybox-static cpio kmod
 )
 
 pictavo_install_deps() {

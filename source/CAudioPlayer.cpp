@@ -6,21 +6,24 @@
 extern "C"
 {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
 {
-constexpr double kAheadSec = 0.25;    // queued ahead of the output at most
-constexpr double kMaxDriftSec = 0.12; // three frames at 25 per second
-constexpr double kMaxGapSec = 1.0;    // silence put before a late first sample, at most
-constexpr int kBytesPerSample = 2;    // signed 16-bit
+constexpr double kAheadSec = 0.25; // queued ahead of the output at most
+constexpr double kMaxGapSec = 1.0; // silence put before a late first sample, at most
+constexpr int kBytesPerSample = 2; // signed 16-bit
 
 // A machine without a sound card is normal here: SDL's attempt to open ALSA must not print
 // the library's complaints; the player just stays silent.
@@ -60,6 +63,12 @@ void CAudioPlayer::Open(const QString& strPath)
         Close();
         return;
     }
+    // The player's time 0 is the video's first frame, wherever the sound starts.
+    const int nVideo = av_find_best_stream(m_pFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    m_dVideoStartSec = 0;
+    if (nVideo >= 0 && m_pFormat->streams[nVideo]->start_time != AV_NOPTS_VALUE)
+        m_dVideoStartSec = double(m_pFormat->streams[nVideo]->start_time) *
+                           av_q2d(m_pFormat->streams[nVideo]->time_base);
     m_pCodec = avcodec_alloc_context3(pDecoder);
     if (!m_pCodec ||
         avcodec_parameters_to_context(m_pCodec, m_pFormat->streams[m_nStream]->codecpar) < 0 ||
@@ -111,24 +120,71 @@ void CAudioPlayer::Open(const QString& strPath)
         Close();
 }
 
+bool CAudioPlayer::OpenTempo(double dRate)
+{
+    avfilter_graph_free(&m_pTempoGraph);
+    m_pTempoIn = nullptr;
+    m_pTempoOut = nullptr;
+    if (std::abs(dRate - 1.0) < 1e-9)
+        return true;
+    m_pTempoGraph = avfilter_graph_alloc();
+    if (!m_pTempoGraph)
+        return false;
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, m_nOutChannels);
+    char szLayout[64] = {};
+    av_channel_layout_describe(&layout, szLayout, sizeof szLayout);
+    av_channel_layout_uninit(&layout);
+    const QByteArray baIn = QStringLiteral("sample_rate=%1:sample_fmt=s16:channel_layout=%2")
+                                .arg(m_nOutRate)
+                                .arg(QLatin1String(szLayout))
+                                .toLatin1();
+    const QByteArray baTempo = QByteArray::number(dRate, 'f', 6);
+    AVFilterContext* pTempo = nullptr;
+    const AVSampleFormat aFormats[] = {AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_NONE};
+    bool bOk = avfilter_graph_create_filter(&m_pTempoIn, avfilter_get_by_name("abuffer"), "in",
+                                            baIn.constData(), nullptr, m_pTempoGraph) >= 0 &&
+               avfilter_graph_create_filter(&pTempo, avfilter_get_by_name("atempo"), "tempo",
+                                            ("tempo=" + baTempo).constData(), nullptr,
+                                            m_pTempoGraph) >= 0 &&
+               avfilter_graph_create_filter(&m_pTempoOut, avfilter_get_by_name("abuffersink"),
+                                            "out", nullptr, nullptr, m_pTempoGraph) >= 0;
+    bOk = bOk &&
+          av_opt_set_int_list(m_pTempoOut, "sample_fmts", aFormats, AV_SAMPLE_FMT_NONE,
+                              AV_OPT_SEARCH_CHILDREN) >= 0 &&
+          avfilter_link(m_pTempoIn, 0, pTempo, 0) >= 0 &&
+          avfilter_link(pTempo, 0, m_pTempoOut, 0) >= 0 &&
+          avfilter_graph_config(m_pTempoGraph, nullptr) >= 0;
+    if (!bOk)
+    {
+        avfilter_graph_free(&m_pTempoGraph);
+        m_pTempoIn = nullptr;
+        m_pTempoOut = nullptr;
+    }
+    return bOk;
+}
+
 void CAudioPlayer::Close()
 {
+    avfilter_graph_free(&m_pTempoGraph);
+    m_pTempoIn = nullptr;
+    m_pTempoOut = nullptr;
     swr_free(&m_pResample);
     avcodec_free_context(&m_pCodec);
     avformat_close_input(&m_pFormat);
     m_nStream = -1;
 }
 
-void CAudioPlayer::Start(double dStartSec)
+void CAudioPlayer::Start(double dStartSec, double dRate)
 {
     Stop();
-    if (!HasOutput() || !HasAudio())
+    if (!HasOutput() || !HasAudio() || !OpenTempo(dRate))
         return;
+    m_dRate = dRate;
 
     const AVStream* pStream = m_pFormat->streams[m_nStream];
-    std::int64_t nTarget = std::llround(std::max(dStartSec, 0.0) / av_q2d(pStream->time_base));
-    if (pStream->start_time != AV_NOPTS_VALUE)
-        nTarget += pStream->start_time;
+    const std::int64_t nTarget =
+        std::llround((std::max(dStartSec, 0.0) + m_dVideoStartSec) / av_q2d(pStream->time_base));
     av_seek_frame(m_pFormat, m_nStream, nTarget, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(m_pCodec);
     swr_init(m_pResample); // drops samples buffered from before the seek
@@ -159,12 +215,12 @@ void CAudioPlayer::Stop()
     }
 }
 
-void CAudioPlayer::Follow(double dVideoSec)
+void CAudioPlayer::Follow(double dClockSec)
 {
     if (!IsRunning())
         return;
-    if (std::abs(GetPositionSec() - dVideoSec) > kMaxDriftSec)
-        Start(dVideoSec);
+    if (std::abs(GetPositionSec() - dClockSec) > kMaxDriftSec)
+        Start(dClockSec, m_dRate);
 }
 
 double CAudioPlayer::GetPositionSec() const
@@ -173,7 +229,7 @@ double CAudioPlayer::GetPositionSec() const
         return m_dStartSec;
     const std::int64_t nPlayed =
         m_nBytesQueued.load(std::memory_order_acquire) - SDL_GetQueuedAudioSize(m_nDevice);
-    return m_dStartSec + double(std::max<std::int64_t>(nPlayed, 0)) /
+    return m_dStartSec + m_dRate * double(std::max<std::int64_t>(nPlayed, 0)) /
                              (double(m_nOutRate) * m_nOutChannels * kBytesPerSample);
 }
 
@@ -233,20 +289,16 @@ bool CAudioPlayer::DecodeChunk()
             // The seek lands on or before the start; drop up to it, or fill a late start.
             double dFrameSec = m_dStartSec;
             if (pFrame->best_effort_timestamp != AV_NOPTS_VALUE)
-            {
-                std::int64_t nPts = pFrame->best_effort_timestamp;
-                if (pStream->start_time != AV_NOPTS_VALUE)
-                    nPts -= pStream->start_time;
-                dFrameSec = double(nPts) * av_q2d(pStream->time_base);
-            }
+                dFrameSec = double(pFrame->best_effort_timestamp) * av_q2d(pStream->time_base) -
+                            m_dVideoStartSec;
             const double dGapSec = dFrameSec - m_dStartSec;
             m_nSkipSamples = dGapSec < 0 ? std::llround(-dGapSec * m_nOutRate) : 0;
             if (dGapSec > 0 && dGapSec < kMaxGapSec)
             {
                 std::vector<std::uint8_t> silence(std::size_t(std::llround(dGapSec * m_nOutRate)) *
                                                   m_nOutChannels * kBytesPerSample);
-                QueueSamples(silence.data(),
-                             int(silence.size() / (m_nOutChannels * kBytesPerSample)));
+                PushSamples(silence.data(),
+                            int(silence.size() / (m_nOutChannels * kBytesPerSample)));
             }
         }
         const int nMaxOut = swr_get_out_samples(m_pResample, pFrame->nb_samples);
@@ -258,28 +310,72 @@ bool CAudioPlayer::DecodeChunk()
                                          const_cast<const std::uint8_t**>(pFrame->extended_data),
                                          pFrame->nb_samples);
             if (nOut > 0)
-                QueueSamples(buffer.data(), nOut);
+                PushSamples(buffer.data(), nOut);
         }
         av_frame_unref(pFrame);
     }
+    if (!bMore)
+        PushSamples(nullptr, 0);
     av_packet_free(&pPacket);
     av_frame_free(&pFrame);
     return bMore;
 }
 
-void CAudioPlayer::QueueSamples(const std::uint8_t* pData, int nSamples)
+void CAudioPlayer::PushSamples(const std::uint8_t* pData, int nSamples)
 {
     const int nFrameBytes = m_nOutChannels * kBytesPerSample;
-    if (m_nSkipSamples > 0)
+    if (pData && m_nSkipSamples > 0)
     {
         const int nSkip = int(std::min<std::int64_t>(m_nSkipSamples, nSamples));
         m_nSkipSamples -= nSkip;
         pData += std::size_t(nSkip) * nFrameBytes;
         nSamples -= nSkip;
     }
-    if (nSamples <= 0)
+    if (!m_pTempoGraph)
+    {
+        if (pData && nSamples > 0)
+            QueueSamples(pData, nSamples);
         return;
-    const std::uint32_t nBytes = std::uint32_t(nSamples) * std::uint32_t(nFrameBytes);
+    }
+    if (pData && nSamples <= 0)
+        return;
+    // A frame the filter refuses is dropped: the sound has a short gap, nothing worse.
+    if (!pData)
+    {
+        if (av_buffersrc_add_frame(m_pTempoIn, nullptr) < 0)
+            return;
+    }
+    else
+    {
+        AVFrame* pIn = av_frame_alloc();
+        if (!pIn)
+            return;
+        pIn->format = AV_SAMPLE_FMT_S16;
+        pIn->sample_rate = m_nOutRate;
+        pIn->nb_samples = nSamples;
+        av_channel_layout_default(&pIn->ch_layout, m_nOutChannels);
+        const bool bAdded = av_frame_get_buffer(pIn, 0) >= 0 &&
+                            (std::memcpy(pIn->data[0], pData, std::size_t(nSamples) * nFrameBytes),
+                             av_buffersrc_add_frame(m_pTempoIn, pIn) >= 0);
+        av_frame_free(&pIn);
+        if (!bAdded)
+            return;
+    }
+    AVFrame* pOut = av_frame_alloc();
+    while (pOut && av_buffersink_get_frame(m_pTempoOut, pOut) >= 0)
+    {
+        QueueSamples(pOut->data[0], pOut->nb_samples);
+        av_frame_unref(pOut);
+    }
+    av_frame_free(&pOut);
+}
+
+void CAudioPlayer::QueueSamples(const std::uint8_t* pData, int nSamples)
+{
+    const std::uint32_t nBytes =
+        std::uint32_t(nSamples) * std::uint32_t(m_nOutChannels * kBytesPerSample);
+    if (m_tap)
+        m_tap(reinterpret_cast<const std::int16_t*>(pData), nSamples);
     if (SDL_QueueAudio(m_nDevice, pData, nBytes) == 0)
         m_nBytesQueued.fetch_add(nBytes, std::memory_order_acq_rel);
 }

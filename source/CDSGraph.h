@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
@@ -15,15 +16,20 @@
 #include <mutex>
 #include <thread>
 
+class CBackStepPrefetcher;
+class CPlaybackPacer;
 class CVideoEngine;
 class CVideoWidget;
 class QWidget;
+struct AVFrame;
 
 // The playback graph of the video player: plays one file into a video window, frame-exact
 // positioning, rate changes, and playback events. Decoding runs on the graph's own thread
-// (one frame in flight, frames that are late are dropped); the frame shown reaches the
-// user-interface thread by a queued call. The frames come from the same engine as CFileInfo's
-// on the same file, so a grab is exactly the frame shown.
+// (one frame in flight; when decoding cannot keep up, frames are dropped so the picture keeps
+// real time, see CPlaybackPacer); the frame shown, converted to the size it is shown at,
+// reaches the user-interface thread by a queued call. While paused, the frames before the
+// position are decoded ahead in the background (CBackStepPrefetcher). The frames come from the same
+// engine as CFileInfo's on the same file, so a grab is exactly the frame shown.
 //
 // Every member is called on the user-interface thread that created the graph.
 //
@@ -53,6 +59,8 @@ public:
     // success, negative when the file has no decodable video (the previous file is closed).
     int Init(QString strPath, QWidget* pVideoWindow, QObject* pNotifyWindow);
     int Play();
+    // Pausing freezes the picture on screen: a decoded frame not yet shown is dropped, and
+    // Play goes on after the frame shown.
     int Pause();
     // Stops playback; the frame shown stays, and so does GetCurFrame.
     int Stop();
@@ -60,6 +68,11 @@ public:
     int IsPlaying() const;
     // The frame on screen.
     quint32 GetCurFrame() const;
+    // True from a SeekTo until its frame is on screen (or has failed to decode).
+    bool IsSeekPending() const;
+    // Where the playback clock is, in seconds of the file (frame n starts at n / rate); while
+    // stopped, the start of the frame on screen. The sound follows this clock.
+    double GetPlayClockSec() const;
     // Shows frame nFrame (the last frame for numbers at or past the end). Asynchronous: the
     // frame appears, and GetCurFrame reports it, once the decode thread has it; a later
     // SeekTo supersedes one not yet shown. While playing, playback goes on from there.
@@ -92,8 +105,10 @@ private:
     void ThreadMain();
     void PlayStep(std::unique_lock<std::mutex>& lock);
     void ShowSeekTarget(std::unique_lock<std::mutex>& lock);
-    // Decode thread, m_mutex held: hands a frame or an event to the user-interface thread.
-    void PostFrame(const QImage& image, int nFrame);
+    void Rerender(std::unique_lock<std::mutex>& lock);
+    // Decode thread, m_mutex held: hands a frame or an event to the user-interface thread;
+    // PostFrame takes over pFrame, the decoded picture behind image.
+    void PostFrame(const QImage& image, int nFrame, AVFrame* pFrame);
     void PostEvent(int nEvent);
     // User-interface thread: takes what the decode thread posted.
     void TakeFrame();
@@ -127,8 +142,17 @@ private:
     int m_nPostedFrame = 0;
     unsigned m_nPostedGeneration = 0;
     bool m_bEventPosted = false;
+    int m_nSeekInFlight = -1;   // the seek target being decoded, or -1
+    bool m_bSeekPosted = false; // the frame posted is a seek's
+    int m_nShownFrame = -1;     // copy of m_nCurFrame for the decode thread; -1 for none
+    QSize m_sizeDisplay;        // device pixels of the video widget
+    bool m_bRerender = false;   // the size changed while stopped: convert the frame shown again
+    AVFrame* m_pLastFrame = nullptr; // decoded picture of the frame last posted
+    int m_nLastFrame = -1;
+    // Decode thread only.
+    std::unique_ptr<CPlaybackPacer> m_pPacer;
+    const std::unique_ptr<CBackStepPrefetcher> m_pPrefetch;
 
     // User-interface thread: the frame on screen.
     quint32 m_nCurFrame = 0;
-    double m_dPixelAspect = 1.0;
 };

@@ -28,6 +28,8 @@ public:
     int SetFileName(const QString& strPath);
     // Decodable video streams of the file (0 before any file).
     int GetVideoStreamCount() const;
+    // Why the last SetFileName refused its file ("No such file", "No video stream", ...).
+    QString GetLastError() const { return m_strLastError; }
     // The last accepted path; empty before any.
     QString GetFileName() const override;
     // Start time of frame nFrame of this file in seconds.
@@ -54,4 +56,5 @@ private:
 
     std::shared_ptr<CVideoEngine> m_pEngine;
     QString m_strFileName;
+    QString m_strLastError;
 };

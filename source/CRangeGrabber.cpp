@@ -63,7 +63,8 @@ bool OnUiThread()
 struct CRangeGrabber::SPrepared
 {
     quint32 nFrame = 0;
-    AVFrame* pFrame = nullptr; // null: the frame could not be decoded
+    AVFrame* pFrame = nullptr; // null: the frame could not be decoded, for strReason
+    QString strReason;
     ~SPrepared() { av_frame_free(&pFrame); }
 };
 
@@ -148,8 +149,8 @@ void CRangeGrabber::WorkerMain()
             }
             auto pPrepared = std::make_unique<SPrepared>();
             pPrepared->nFrame = nFrame;
-            pPrepared->pFrame =
-                CDeinterlacer::GetShownFrame(*pEngine, int(nFrame), CVideoEngine::EKeep::Target);
+            pPrepared->pFrame = CDeinterlacer::GetShownFrame(
+                *pEngine, int(nFrame), CVideoEngine::EKeep::Target, &pPrepared->strReason);
             std::lock_guard lock(m_mutex);
             if (m_bCancel)
                 break;

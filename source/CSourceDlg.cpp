@@ -12,13 +12,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 constexpr int kTimerPeriodMs = 40;
-constexpr quint32 kFramesPerSecond = 25; // the transport's second, whatever the file's rate
 constexpr double kRateStep = 1.1;
+// The sound keeps its pitch between these rates and is muted outside them.
+constexpr double kMinSoundRate = 0.5;
+constexpr double kMaxSoundRate = 2.0;
 
 // Centred over the main window and modal to it, as a file dialog without an owner appears.
 QString ChooseWithFileDialog(QWidget* pWindow, const QString& strDefExt,
@@ -77,9 +80,12 @@ QString CSourceDlg::DefaultExtension()
 
 QList<SVideoFileFilter> CSourceDlg::VideoFileFilters()
 {
+    // The first row names every container below, so no video hides under "All Files" alone.
+    const QString strAll =
+        QStringLiteral("*.avi;*.mpg;*.mpeg;*.wmv;*.asf;*.dat;*.vob;*.mp4;*.m4v;*.mkv;*.mov;*.webm;"
+                       "*.ts;*.m2ts;*.mts;*.3gp;*.flv;*.ogv;*.divx;*.rm;*.rmvb");
     return {
-        {QStringLiteral("All Supported Types (*.avi;*.mpg;*.mpeg;*.wmv;*.asf;*.dat;*.vob)"),
-         QStringLiteral("*.avi;*.mpg;*.mpeg;*.wmv;*.asf;*.dat;*.vob")},
+        {QStringLiteral("All Supported Types (%1)").arg(strAll), strAll},
         {QStringLiteral("AVI files(*.avi)"), QStringLiteral("*.avi")},
         {QStringLiteral("MPEG files(*.mpg;*.mpeg)"), QStringLiteral("*.mpg;*.mpeg")},
         {QStringLiteral("MVV files(*.wmv)"), QStringLiteral("*.wmv")},
@@ -89,6 +95,10 @@ QList<SVideoFileFilter> CSourceDlg::VideoFileFilters()
         {QStringLiteral("DivX files(*.divx)"), QStringLiteral("*.divx")},
         {QStringLiteral("Real Media files(*.rm;*.rmvb)"), QStringLiteral("*.rm;*.rmvb")},
         {QStringLiteral("QuickTime files(*.mov)"), QStringLiteral("*.mov")},
+        {QStringLiteral("MP4 files(*.mp4;*.m4v;*.3gp)"), QStringLiteral("*.mp4;*.m4v;*.3gp")},
+        {QStringLiteral("Matroska/WebM files(*.mkv;*.webm)"), QStringLiteral("*.mkv;*.webm")},
+        {QStringLiteral("Transport Stream files(*.ts;*.m2ts;*.mts)"),
+         QStringLiteral("*.ts;*.m2ts;*.mts")},
         {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")},
     };
 }
@@ -127,39 +137,43 @@ void CSourceDlg::BrowseVideo()
 
 void CSourceDlg::OpenChosenFile(const QString& strPath)
 {
-    m_nCurFrame = 0;
     OpenVideo(strPath, m_dRate, 0);
 }
 
-void CSourceDlg::OpenVideo(const QString& strPath, double dRate, quint32 nStartFrame)
+bool CSourceDlg::OpenVideo(const QString& strPath, double dRate, quint32 nStartFrame)
 {
     if (!m_FileInfo.SetFileName(strPath) || m_FileInfo.GetVideoStreamCount() <= 0)
     {
+        // The video shown stays, and so do its frame number, slider and timecode.
+        emit StatusMessage(
+            QStringLiteral("Cannot open %1: %2").arg(strPath, m_FileInfo.GetLastError()));
         emit StateChanged();
-        return;
+        return false;
     }
     m_pAudio->Stop();
     m_pGraph->Init(strPath, &m_wndPicture, this);
-    const quint32 nFrames = GetFrameCount();
-    m_Slider.setRange(0, int(nFrames));
-    m_Slider.setValue(int(nStartFrame));
-    m_pGraph->SeekTo(nStartFrame);
+    const quint32 nLast = GetLastFrame();
+    m_nCurFrame = std::min(nStartFrame, nLast);
+    m_Slider.setRange(0, int(nLast));
+    m_Slider.setValue(int(m_nCurFrame));
+    m_Timecode.SetTimecodeText(CSysRef::FrameToTCString(m_nCurFrame));
+    m_pGraph->SeekTo(m_nCurFrame);
     m_pGraph->SetRate(dRate);
     m_pAudio->Open(strPath);
     FillPictureArea();
     update();
     emit StateChanged();
+    return true;
 }
 
 void CSourceDlg::GoToClip(const CClipObj* pClip)
 {
-    m_nCurFrame = pClip->m_nFrame;
     if (m_FileInfo.GetFileName() != pClip->m_strSource)
     {
         OpenVideo(pClip->m_strSource, m_dRate, pClip->m_nFrame);
         return;
     }
-    SeekTo(m_nCurFrame);
+    SeekTo(std::min(pClip->m_nFrame, GetLastFrame()));
 }
 
 void CSourceDlg::GrabFrame()
@@ -167,6 +181,7 @@ void CSourceDlg::GrabFrame()
     // No one to file the entry: grab nothing rather than leave a file no entry refers to.
     if (!m_pClipSink)
         return;
+    FollowPicture();
     int nWidth = 0;
     int nHeight = 0;
     m_pGraph->GetVideoSize(nWidth, nHeight);
@@ -177,7 +192,7 @@ void CSourceDlg::GrabFrame()
 void CSourceDlg::Play()
 {
     m_pGraph->Play();
-    RestartAudio(m_nCurFrame);
+    RestartAudio(m_pGraph->GetPlayClockSec());
     emit StateChanged();
 }
 
@@ -185,6 +200,7 @@ void CSourceDlg::Pause()
 {
     m_pGraph->Pause();
     m_pAudio->Stop();
+    FollowPicture();
     emit StateChanged();
 }
 
@@ -192,6 +208,7 @@ void CSourceDlg::Stop()
 {
     m_pGraph->Stop();
     m_pAudio->Stop();
+    FollowPicture();
     emit StateChanged();
 }
 
@@ -202,33 +219,37 @@ void CSourceDlg::Head()
 
 void CSourceDlg::PreviousSecond()
 {
-    SeekTo(m_nCurFrame <= kFramesPerSecond ? 0 : m_nCurFrame - kFramesPerSecond);
+    FollowPicture();
+    const quint32 nSecond = FramesPerSecond();
+    SeekTo(m_nCurFrame <= nSecond ? 0 : m_nCurFrame - nSecond);
 }
 
 void CSourceDlg::PreviousFrame()
 {
+    FollowPicture();
     if (m_nCurFrame > 0)
         SeekTo(m_nCurFrame - 1);
 }
 
 void CSourceDlg::NextFrame()
 {
-    if (m_nCurFrame < GetFrameCount())
+    FollowPicture();
+    if (m_nCurFrame < GetLastFrame())
         SeekTo(m_nCurFrame + 1);
 }
 
 void CSourceDlg::NextSecond()
 {
-    const quint32 nFrames = GetFrameCount();
+    FollowPicture();
+    const quint32 nLast = GetLastFrame();
+    const quint32 nSecond = FramesPerSecond();
     // Compared as a difference so that a frame number near the top cannot wrap around.
-    SeekTo(m_nCurFrame < nFrames && nFrames - m_nCurFrame > kFramesPerSecond
-               ? m_nCurFrame + kFramesPerSecond
-               : nFrames);
+    SeekTo(m_nCurFrame < nLast && nLast - m_nCurFrame > nSecond ? m_nCurFrame + nSecond : nLast);
 }
 
 void CSourceDlg::Tail()
 {
-    SeekTo(GetFrameCount());
+    SeekTo(GetLastFrame());
 }
 
 void CSourceDlg::Rate()
@@ -333,14 +354,22 @@ void CSourceDlg::timerEvent(QTimerEvent* pEvent)
     }
     m_Slider.setEnabled(m_Slider.maximum() != 0);
     if (m_pGraph->IsPlaying())
-    {
+        m_pAudio->Follow(m_pGraph->GetPlayClockSec());
+    FollowPicture();
+    emit StateChanged();
+}
+
+void CSourceDlg::FollowPicture()
+{
+    if (!IsVideoLoaded())
+        return;
+    // A seek on its way keeps the frame asked for: the picture is about to show it.
+    if (!m_pGraph->IsSeekPending())
         m_nCurFrame = m_pGraph->GetCurFrame();
-        m_pAudio->Follow(CSysRef::FrameToSec(double(m_nCurFrame)));
-    }
-    if (quint32(m_Slider.value()) != m_nCurFrame)
+    // A handle the user holds stays where the user has it.
+    if (quint32(m_Slider.value()) != m_nCurFrame && !m_Slider.isSliderDown())
         m_Slider.setValue(int(m_nCurFrame));
     m_Timecode.SetTimecodeText(CSysRef::FrameToTCString(m_nCurFrame));
-    emit StateChanged();
 }
 
 void CSourceDlg::SeekTo(quint32 nFrame)
@@ -348,7 +377,7 @@ void CSourceDlg::SeekTo(quint32 nFrame)
     m_nCurFrame = nFrame;
     m_Slider.setValue(int(nFrame));
     m_pGraph->SeekTo(nFrame);
-    RestartAudio(nFrame);
+    RestartAudio(CSysRef::FrameToSec(double(nFrame)));
     emit StateChanged();
 }
 
@@ -362,15 +391,15 @@ void CSourceDlg::OnSliderScroll()
 void CSourceDlg::ApplyRate()
 {
     m_pGraph->SetRate(m_dRate);
-    RestartAudio(m_nCurFrame);
+    RestartAudio(m_pGraph->GetPlayClockSec());
     emit StateChanged();
 }
 
-void CSourceDlg::RestartAudio(quint32 nFrame)
+void CSourceDlg::RestartAudio(double dStartSec)
 {
-    // Sound follows the picture at the normal rate only; at any other rate it is muted.
-    if (IsPlaying() && std::abs(m_dRate - 1.0) < 1e-9)
-        m_pAudio->Start(CSysRef::FrameToSec(double(nFrame)));
+    // Outside the rates the sound can be stretched to, it is muted.
+    if (IsPlaying() && m_dRate >= kMinSoundRate - 1e-9 && m_dRate <= kMaxSoundRate + 1e-9)
+        m_pAudio->Start(dStartSec, m_dRate);
     else
         m_pAudio->Stop();
 }
@@ -382,7 +411,13 @@ void CSourceDlg::FillPictureArea()
         m_pGraph->SetBackColor(IsVideoLoaded() ? QColor(Qt::black) : ColorFromRef(m_clrBack));
 }
 
-quint32 CSourceDlg::GetFrameCount() const
+quint32 CSourceDlg::GetLastFrame() const
 {
-    return CSysRef::SecToFrame(m_pGraph->GetDuration());
+    const quint32 nFrames = CSysRef::SecToFrame(m_pGraph->GetDuration());
+    return nFrames > 0 ? nFrames - 1 : 0;
+}
+
+quint32 CSourceDlg::FramesPerSecond()
+{
+    return quint32(std::max(1L, std::lround(CSysRef::GetFrameRate())));
 }

@@ -51,10 +51,11 @@ public:
     void SetClipSink(CClipSink* pSink) { m_pClipSink = pSink; }
 
     void BrowseVideo();
-    // What confirming a file does: current frame 0, then the file at the current rate.
+    // What confirming a file does: the file at the current rate, from frame 0.
     void OpenChosenFile(const QString& strPath);
-    // The caller sets m_nCurFrame first; a file that cannot be opened changes nothing else.
-    void OpenVideo(const QString& strPath, double dRate, quint32 nStartFrame);
+    // Opens strPath at nStartFrame (the last frame for one past it). A file that cannot be
+    // opened changes nothing about the player: the status message says why, false returns.
+    bool OpenVideo(const QString& strPath, double dRate, quint32 nStartFrame);
     // Opens the entry's video at its frame, or only seeks when that exact path is open.
     void GoToClip(const CClipObj* pClip);
     void GrabFrame();
@@ -103,6 +104,8 @@ public:
 signals:
     // After each timer tick and each operation: the pane re-evaluates its enable rules.
     void StateChanged();
+    // Text for the main window's status bar ("Cannot open <path>: <reason>").
+    void StatusMessage(const QString& strText);
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
@@ -114,9 +117,16 @@ private:
     void SeekTo(quint32 nFrame);
     void OnSliderScroll();
     void ApplyRate();
-    void RestartAudio(quint32 nFrame);
+    // Sound from dStartSec of the file at the current rate, or silence.
+    void RestartAudio(double dStartSec);
+    // The current frame, slider and timecode become those of the picture on screen (or of
+    // the seek on its way there).
+    void FollowPicture();
     void FillPictureArea();
-    quint32 GetFrameCount() const;
+    // N - 1 for a file of N frames: the end of the slider and Tail's frame.
+    quint32 GetLastFrame() const;
+    // The transport's second: the file's rate rounded to whole frames.
+    static quint32 FramesPerSecond();
 
     CFileInfo m_FileInfo;
     std::unique_ptr<CDSGraph> m_pGraph;

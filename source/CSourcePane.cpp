@@ -9,9 +9,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QShortcut>
+#include <QStatusBar>
 
 CSourcePane::CSourcePane(const QString& strTitle, QWidget* pParent)
     : QDockWidget(strTitle, pParent), m_pClient(new QWidget(this)),
@@ -31,6 +33,7 @@ CSourcePane::CSourcePane(const QString& strTitle, QWidget* pParent)
                 [this, nId] { OnCommand(nId); });
     connect(m_pSourceDlg, &CSourceDlg::StateChanged, this, &CSourcePane::UpdateCommandUI);
     connect(m_pRangeGrab, &CRangeGrab::StateChanged, this, &CSourcePane::UpdateCommandUI);
+    connect(m_pSourceDlg, &CSourceDlg::StatusMessage, this, &CSourcePane::ShowStatus);
     connect(this, &QDockWidget::topLevelChanged, this, &CSourcePane::RefitVideo);
     connect(this, &QDockWidget::dockLocationChanged, this, &CSourcePane::RefitVideo);
 
@@ -195,6 +198,19 @@ void CSourcePane::moveEvent(QMoveEvent* pEvent)
 {
     QDockWidget::moveEvent(pEvent);
     RefitVideo();
+}
+
+void CSourcePane::ShowStatus(const QString& strText)
+{
+    // Docked or floating, the pane's main window is one of its ancestors.
+    for (QWidget* pWidget = parentWidget(); pWidget; pWidget = pWidget->parentWidget())
+    {
+        if (auto* pFrame = qobject_cast<QMainWindow*>(pWidget))
+        {
+            pFrame->statusBar()->showMessage(strText);
+            return;
+        }
+    }
 }
 
 void CSourcePane::RefitVideo()

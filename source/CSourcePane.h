@@ -50,6 +50,8 @@ private:
     void AddKey(const QKeySequence& key, int nId);
     void OnPlayPauseKey();
     void RefitVideo();
+    // Shows the player's message in the main window's status bar.
+    void ShowStatus(const QString& strText);
     static QString DroppedVideo(const QMimeData* pMimeData);
 
     QWidget* m_pClient;             // owned by the dock widget

@@ -74,16 +74,19 @@ bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, con
     bool bOk = true;
     for (quint32 nFrame : vecFrames)
     {
-        AVFrame* pFrame =
-            CDeinterlacer::GetShownFrame(engine, int(nFrame), CVideoEngine::EKeep::Target);
+        QString strReason;
+        AVFrame* pFrame = CDeinterlacer::GetShownFrame(engine, int(nFrame),
+                                                       CVideoEngine::EKeep::Target, &strReason);
         CImage image(CVideoEngine::ToImage(pFrame, engine.GetWidth(), engine.GetHeight(),
                                            QImage::Format_RGB888));
+        if (pFrame && image.IsNull())
+            strReason = QString("frame %1 cannot be converted to an image").arg(nFrame);
         av_frame_free(&pFrame);
         for (; dqSaves.size() >= nInFlight; dqSaves.pop_front())
             bOk = dqSaves.front().get() && bOk;
         if (image.IsNull())
         {
-            Fail(QString("frame %1 of %2 cannot be decoded").arg(nFrame).arg(job.strVideo));
+            Fail(QString("%1: %2").arg(job.strVideo, strReason));
             bOk = false;
             continue;
         }
@@ -118,7 +121,7 @@ size_t SplitPoint(const CFrameIndex& index, const std::vector<quint32>& vecFrame
     for (size_t i = 0; i < vecFrames.size(); ++i)
     {
         const int nFrame = int(vecFrames[i]);
-        const int nKeyFrame = index.GetPacket(index.KeyPacketFor(nFrame)).nFrame;
+        const int nKeyFrame = index.GetPacket(index.KeyPacketFor(nFrame)).nSyncFrame;
         if (nKeyFrame != nGroupKey)
         {
             vecGroupStart.push_back(i);
@@ -278,7 +281,8 @@ int main(int argc, char** argv)
 
     // Frames of more than one group are shared between this engine and one of its own on the
     // same file, which decodes the later groups at the same time.
-    const auto itSplit = vecOrder.begin() + qsizetype(SplitPoint(pEngine->GetIndex(), vecOrder));
+    const size_t nSplit = SplitPoint(pEngine->GetIndex(), vecOrder);
+    const auto itSplit = nSplit == 0 ? vecOrder.end() : vecOrder.begin() + qsizetype(nSplit);
     const std::vector<quint32> vecLater(itSplit, vecOrder.end());
     vecOrder.erase(itSplit, vecOrder.end());
     std::future<bool> futLater;

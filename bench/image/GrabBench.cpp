@@ -89,8 +89,6 @@ int main(int argc, char** argv)
                                  kHeight, int(nRowBytes), QImage::Format_BGR888)
                               .convertToFormat(QImage::Format_RGB888);
 
-    const QString strImageDir = dir.filePath(QStringLiteral("images"));
-    QDir().mkpath(strImageDir);
     CDiscardingSink sink;
 
     std::printf("1920x1080 camera grab (testsrc2), median of %d runs; size in bytes; PSNR "
@@ -101,6 +99,9 @@ int main(int argc, char** argv)
     for (int nType = 0; nType <= 4; ++nType)
     {
         const QString strExt = ImageTypeExtension(ImageTypeFromCode(nType));
+        // A folder per type: camera numbers go on after those already in the folder.
+        const QString strImageDir = dir.filePath(QStringLiteral("images-") + strExt);
+        QDir().mkpath(strImageDir);
         std::vector<double> grabMs;
         std::vector<double> ffmpegMs;
         const QString strOut = dir.filePath(QStringLiteral("ffmpeg.") + strExt);

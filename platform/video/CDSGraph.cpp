@@ -1,7 +1,14 @@
 #include "CDSGraph.h"
 
+#include "CBackStepPrefetcher.h"
+#include "CPlaybackPacer.h"
 #include "CVideoEngine.h"
 #include "CVideoWidget.h"
+
+extern "C"
+{
+#include <libavutil/frame.h>
+}
 
 #include <QEvent>
 #include <QWidget>
@@ -10,6 +17,8 @@
 #include <cmath>
 
 CDSGraph::CDSGraph()
+    : m_pPacer(std::make_unique<CPlaybackPacer>()),
+      m_pPrefetch(std::make_unique<CBackStepPrefetcher>())
 {
     m_thread = std::thread([this] { ThreadMain(); });
 }
@@ -22,6 +31,7 @@ CDSGraph::~CDSGraph()
     }
     m_cvWake.notify_all();
     m_thread.join();
+    av_frame_free(&m_pLastFrame);
     if (m_pVideoWindow)
         m_pVideoWindow->removeEventFilter(this);
     disconnect(m_connWindowGone);
@@ -35,6 +45,7 @@ int CDSGraph::Init(QString strPath, QWidget* pVideoWindow, QObject* pNotifyWindo
         pEngine.reset();
     SetVideoWindow(pVideoWindow);
     m_pNotify = pNotifyWindow;
+    m_pPrefetch->SetFile(pEngine ? strPath : QString());
     {
         std::lock_guard lock(m_mutex);
         ++m_nGeneration;
@@ -43,11 +54,15 @@ int CDSGraph::Init(QString strPath, QWidget* pVideoWindow, QObject* pNotifyWindo
         m_dqEvents.clear();
         m_nPosFrame = 0;
         m_nSeekTarget = pEngine ? 0 : -1;
+        m_nShownFrame = -1;
+        m_imgPosted = QImage();
+        m_bSeekPosted = false;
+        av_frame_free(&m_pLastFrame);
+        m_nLastFrame = -1;
     }
     m_cvWake.notify_all();
     m_nCurFrame = 0;
-    m_dPixelAspect = pEngine ? pEngine->GetPixelAspect() : 1.0;
-    GetVideoWidget()->SetFrame(QImage(), m_dPixelAspect);
+    GetVideoWidget()->SetFrame(QImage(), 1.0);
     return pEngine ? 0 : -1;
 }
 
@@ -63,6 +78,7 @@ int CDSGraph::Play()
             RestartClock(m_nPosFrame + 1, Clock::now());
         }
     }
+    m_pPrefetch->Suspend();
     m_cvWake.notify_all();
     return 0;
 }
@@ -74,6 +90,15 @@ int CDSGraph::Pause()
         if (!m_pEngine)
             return -1;
         m_bPlaying = false;
+        // A frame decoded but not yet shown would change the picture after the pause; the
+        // frame of a seek is still to come.
+        if (!m_bSeekPosted)
+            m_imgPosted = QImage();
+        if (m_nSeekTarget < 0 && m_nSeekInFlight < 0 && m_nShownFrame >= 0)
+        {
+            m_nPosFrame = m_nShownFrame;
+            m_pPrefetch->SetPosition(m_nPosFrame);
+        }
     }
     m_cvWake.notify_all();
     return 0;
@@ -94,6 +119,27 @@ int CDSGraph::IsPlaying() const
 quint32 CDSGraph::GetCurFrame() const
 {
     return m_nCurFrame;
+}
+
+bool CDSGraph::IsSeekPending() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nSeekTarget >= 0 || m_nSeekInFlight >= 0 || m_bSeekPosted;
+}
+
+double CDSGraph::GetPlayClockSec() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_pEngine)
+        return 0.0;
+    const SFrameRate rate = m_pEngine->GetFrameRate();
+    // A seek restarts the clock at its frame once shown.
+    if (m_nSeekTarget >= 0 || m_nSeekInFlight >= 0)
+        return rate.FrameToSec(m_nSeekTarget >= 0 ? m_nSeekTarget : m_nSeekInFlight);
+    if (!m_bPlaying)
+        return rate.FrameToSec(m_nPosFrame);
+    const double dElapsedSec = std::chrono::duration<double>(Clock::now() - m_tClockStart).count();
+    return rate.FrameToSec(m_nClockFrame) + dElapsedSec * m_dRate;
 }
 
 int CDSGraph::SeekTo(quint32 nFrame)
@@ -201,8 +247,18 @@ int CDSGraph::SetVideoWindow(QWidget* pWindow)
 
 void CDSGraph::FitVideoWidget()
 {
-    if (m_pVideoWidget && m_pVideoWindow)
-        m_pVideoWidget->setGeometry(m_pVideoWindow->rect());
+    if (!m_pVideoWidget || !m_pVideoWindow)
+        return;
+    m_pVideoWidget->setGeometry(m_pVideoWindow->rect());
+    const QSize sizeDisplay = m_pVideoWidget->size() * m_pVideoWidget->devicePixelRatioF();
+    {
+        std::lock_guard lock(m_mutex);
+        if (sizeDisplay == m_sizeDisplay)
+            return;
+        m_sizeDisplay = sizeDisplay;
+        m_bRerender = m_pEngine && !m_bPlaying;
+    }
+    m_cvWake.notify_all();
 }
 
 bool CDSGraph::eventFilter(QObject* pWatched, QEvent* pEvent)
@@ -234,13 +290,17 @@ void CDSGraph::TakeFrame()
     {
         std::lock_guard lock(m_mutex);
         m_bFramePosted = false;
+        m_bSeekPosted = false;
         if (m_nPostedGeneration != m_nGeneration || m_imgPosted.isNull())
             return;
         image.swap(m_imgPosted);
         nFrame = m_nPostedFrame;
+        m_nShownFrame = nFrame;
     }
     m_nCurFrame = quint32(nFrame);
-    GetVideoWidget()->SetFrame(image, m_dPixelAspect);
+    image.setDevicePixelRatio(GetVideoWidget()->devicePixelRatioF());
+    // Converted at the size shown, pixel aspect included.
+    GetVideoWidget()->SetFrame(image, 1.0);
 }
 
 void CDSGraph::NotifyEvents()

@@ -1,8 +1,12 @@
-// The decode thread of CDSGraph: seeks and timed playback.
+// The decode thread of CDSGraph: seeks, timed playback with frame dropping, and the picture
+// converted again when its size changes while stopped.
 #include "CDSGraph.h"
 
+#include "CBackStepPrefetcher.h"
 #include "CDeinterlacer.h"
+#include "CPlaybackPacer.h"
 #include "CVideoEngine.h"
+#include "CVideoWidget.h"
 
 extern "C"
 {
@@ -13,14 +17,24 @@ extern "C"
 
 namespace
 {
-QImage DisplayImage(CVideoEngine& engine, int nFrame, CVideoEngine::EKeep eKeep)
+// The picture of pFrame at the size it is shown at in a widget of sizeDisplay device pixels
+// (its own size before the widget has one). At the frame's own size this is the grab's
+// conversion, pixel for pixel.
+QImage DisplayImage(const AVFrame* pFrame, double dPixelAspect, QSize sizeDisplay)
 {
-    AVFrame* pFrame = CDeinterlacer::GetShownFrame(engine, nFrame, eKeep);
-    QImage image;
-    if (pFrame)
-        image = CVideoEngine::ToImage(pFrame, pFrame->width, pFrame->height, QImage::Format_RGB32);
-    av_frame_free(&pFrame);
-    return image;
+    if (!pFrame)
+        return QImage();
+    QSize size =
+        CVideoWidget::FitSize(QSize(pFrame->width, pFrame->height), dPixelAspect, sizeDisplay);
+    if (size.isEmpty())
+        size = QSize(pFrame->width, pFrame->height);
+    return CVideoEngine::ToImage(pFrame, size.width(), size.height(), QImage::Format_RGB32);
+}
+
+double SecondsBetween(std::chrono::steady_clock::time_point tFrom,
+                      std::chrono::steady_clock::time_point tTo)
+{
+    return std::chrono::duration<double>(tTo - tFrom).count();
 }
 } // namespace
 
@@ -29,14 +43,19 @@ void CDSGraph::ThreadMain()
     std::unique_lock lock(m_mutex);
     while (!m_bQuit)
     {
-        m_cvWake.wait(lock, [this]
-                      { return m_bQuit || m_nSeekTarget >= 0 || (m_bPlaying && m_pEngine); });
+        m_cvWake.wait(lock,
+                      [this] {
+                          return m_bQuit || m_nSeekTarget >= 0 ||
+                                 (m_pEngine && (m_bPlaying || m_bRerender));
+                      });
         if (m_bQuit)
             break;
         if (m_nSeekTarget >= 0)
             ShowSeekTarget(lock);
-        else
+        else if (m_bPlaying)
             PlayStep(lock);
+        else
+            Rerender(lock);
     }
 }
 
@@ -52,23 +71,75 @@ void CDSGraph::ShowSeekTarget(std::unique_lock<std::mutex>& lock)
     m_nSeekTarget = -1;
     const std::shared_ptr<CVideoEngine> pEngine = m_pEngine;
     const unsigned nGeneration = m_nGeneration;
+    const QSize sizeDisplay = m_sizeDisplay;
     if (!pEngine)
         return;
+    m_nSeekInFlight = nFrame;
+    m_bRerender = false;
     lock.unlock();
-    // Stepping keeps the decoded neighbours, so Previous Frame costs one decode or less.
-    const QImage image = DisplayImage(*pEngine, nFrame, CVideoEngine::EKeep::Neighbours);
+    // Frames decoded ahead for stepping back first; a decode keeps the neighbours of the
+    // frame, so the next step back costs one decode or less.
+    AVFrame* pDecoded = m_pPrefetch->Take(nFrame);
+    if (!pDecoded)
+        pDecoded = pEngine->GetFrame(nFrame, CVideoEngine::EKeep::Neighbours);
+    // The frames decoded ahead stay as decoded, whatever the deinterlacing mode.
+    AVFrame* pFrame = pDecoded;
+    if (pDecoded && CDeinterlacer::GetMode() == EDeinterlace::Auto &&
+        CDeinterlacer::IsInterlaced(pDecoded))
+        pFrame = CDeinterlacer::GetShownFrame(*pEngine, nFrame, CVideoEngine::EKeep::Neighbours);
+    const QImage image = DisplayImage(pFrame, pEngine->GetPixelAspect(), sizeDisplay);
     lock.lock();
-    if (nGeneration != m_nGeneration)
+    m_nSeekInFlight = -1;
+    const bool bCurrent = nGeneration == m_nGeneration;
+    if (bCurrent)
+        m_nPosFrame = nFrame;
+    if (bCurrent && !image.isNull())
+    {
+        m_pPrefetch->Offer(nFrame, pDecoded);
+        if (pDecoded != pFrame)
+            av_frame_free(&pDecoded);
+        PostFrame(image, nFrame, pFrame);
+        m_bSeekPosted = true;
+    }
+    else
+    {
+        if (pDecoded != pFrame)
+            av_frame_free(&pDecoded);
+        av_frame_free(&pFrame);
+    }
+    if (!bCurrent)
         return;
-    m_nPosFrame = nFrame;
-    if (!image.isNull())
-        PostFrame(image, nFrame);
     if (m_bPlaying)
     {
         const double dFps = pEngine->GetFrameRate().Fps() * m_dRate;
         RestartClock(nFrame + 1, Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                     std::chrono::duration<double>(1.0 / dFps)));
     }
+    else
+        m_pPrefetch->SetPosition(nFrame);
+}
+
+void CDSGraph::Rerender(std::unique_lock<std::mutex>& lock)
+{
+    m_bRerender = false;
+    if (!m_pLastFrame || m_nLastFrame != m_nShownFrame)
+        return;
+    const std::shared_ptr<CVideoEngine> pEngine = m_pEngine;
+    const unsigned nGeneration = m_nGeneration;
+    const int nFrame = m_nLastFrame;
+    AVFrame* pFrame = av_frame_clone(m_pLastFrame);
+    const QSize sizeDisplay = m_sizeDisplay;
+    lock.unlock();
+    const QImage image = DisplayImage(pFrame, pEngine->GetPixelAspect(), sizeDisplay);
+    lock.lock();
+    // Whatever happened meanwhile (a seek, playback) brings a picture of its own.
+    if (nGeneration != m_nGeneration || m_bPlaying || m_nSeekTarget >= 0 || image.isNull() ||
+        nFrame != m_nShownFrame)
+    {
+        av_frame_free(&pFrame);
+        return;
+    }
+    PostFrame(image, nFrame, pFrame);
 }
 
 void CDSGraph::PlayStep(std::unique_lock<std::mutex>& lock)
@@ -76,27 +147,44 @@ void CDSGraph::PlayStep(std::unique_lock<std::mutex>& lock)
     const std::shared_ptr<CVideoEngine> pEngine = m_pEngine;
     const unsigned nGeneration = m_nGeneration;
     const double dFps = pEngine->GetFrameRate().Fps() * m_dRate;
-    const double dElapsedSec = std::chrono::duration<double>(Clock::now() - m_tClockStart).count();
-    // Behind the clock, the frames in between are dropped rather than queued.
-    const int nDue = m_nClockFrame + int(std::floor(dElapsedSec * dFps));
-    const int nFrame = std::max(m_nPosFrame + 1, nDue);
-    if (nFrame >= pEngine->GetFrameCount())
+    const int nNext = m_nPosFrame + 1;
+    const int nLast = pEngine->GetFrameCount() - 1;
+    if (nNext > nLast)
     {
         m_bPlaying = false;
         PostEvent(pEngine->HasReadError() ? EC_ERRORABORT : EC_COMPLETE);
         return;
     }
+    const auto DueAt = [this, dFps](int nFrame)
+    {
+        return m_tClockStart + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>((nFrame - m_nClockFrame) / dFps));
+    };
+    const CFrameIndex& index = pEngine->GetIndex();
+    const auto KeyFrameOf = [&index](int nFrame)
+    { return index.GetPacket(index.KeyPacketFor(nFrame)).nFrame; };
+    const Clock::time_point tStart = Clock::now();
+    const int nFrame = m_pPacer->ChooseTarget(nNext, nLast, SecondsBetween(tStart, DueAt(nNext)),
+                                              1.0 / dFps, KeyFrameOf);
+    const QSize sizeDisplay = m_sizeDisplay;
     lock.unlock();
-    const QImage image = DisplayImage(*pEngine, nFrame, CVideoEngine::EKeep::Target);
+    AVFrame* pFrame = CDeinterlacer::GetShownFrame(*pEngine, nFrame, CVideoEngine::EKeep::Target);
+    const QImage image = DisplayImage(pFrame, pEngine->GetPixelAspect(), sizeDisplay);
     const bool bReadError = image.isNull() && pEngine->HasReadError();
+    const double dCostSec = SecondsBetween(tStart, Clock::now());
     lock.lock();
+    m_pPacer->Record(nNext, nFrame, dCostSec, KeyFrameOf);
     const auto Interrupted = [this, nGeneration]
     { return m_bQuit || nGeneration != m_nGeneration || !m_bPlaying || m_nSeekTarget >= 0; };
     if (Interrupted())
+    {
+        av_frame_free(&pFrame);
         return;
+    }
     if (image.isNull())
     {
         // A damaged frame is skipped; a file that cannot be read on ends playback.
+        av_frame_free(&pFrame);
         m_nPosFrame = nFrame;
         if (bReadError)
         {
@@ -105,21 +193,25 @@ void CDSGraph::PlayStep(std::unique_lock<std::mutex>& lock)
         }
         return;
     }
-    const Clock::time_point tShow =
-        m_tClockStart + std::chrono::duration_cast<Clock::duration>(
-                            std::chrono::duration<double>((nFrame - m_nClockFrame) / dFps));
-    if (m_cvWake.wait_until(lock, tShow, Interrupted))
+    if (m_cvWake.wait_until(lock, DueAt(nFrame), Interrupted))
+    {
+        av_frame_free(&pFrame);
         return;
+    }
     m_nPosFrame = nFrame;
-    PostFrame(image, nFrame);
+    PostFrame(image, nFrame, pFrame);
 }
 
-void CDSGraph::PostFrame(const QImage& image, int nFrame)
+void CDSGraph::PostFrame(const QImage& image, int nFrame, AVFrame* pFrame)
 {
     // Only the latest frame waits for the user-interface thread.
     m_imgPosted = image;
     m_nPostedFrame = nFrame;
     m_nPostedGeneration = m_nGeneration;
+    m_bSeekPosted = false;
+    av_frame_free(&m_pLastFrame);
+    m_pLastFrame = pFrame;
+    m_nLastFrame = nFrame;
     if (!m_bFramePosted)
     {
         m_bFramePosted = true;

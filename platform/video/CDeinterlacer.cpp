@@ -147,13 +147,14 @@ AVFrame* CDeinterlacer::Deinterlace(const AVFrame* pPrev, const AVFrame* pCur, c
     return pResult;
 }
 
-AVFrame* CDeinterlacer::GetShownFrame(CVideoEngine& engine, int nFrame, CVideoEngine::EKeep eKeep)
+AVFrame* CDeinterlacer::GetShownFrame(CVideoEngine& engine, int nFrame, CVideoEngine::EKeep eKeep,
+                                      QString* pstrReason)
 {
     const bool bAuto = GetMode() == EDeinterlace::Auto;
     AVFrame* pPrev = bAuto && nFrame > 0 && SeenInterlaced(&engine)
                          ? engine.GetFrame(nFrame - 1, eKeep)
                          : nullptr;
-    AVFrame* pCur = engine.GetFrame(nFrame, eKeep);
+    AVFrame* pCur = engine.GetFrame(nFrame, eKeep, pstrReason);
     if (!pCur || !bAuto || !IsInterlaced(pCur))
     {
         av_frame_free(&pPrev);

@@ -16,7 +16,10 @@ CFileInfo::~CFileInfo() = default;
 
 int CFileInfo::SetFileName(const QString& strPath)
 {
-    std::shared_ptr<CVideoEngine> pEngine = CVideoEngine::Open(strPath);
+    m_strLastError.clear();
+    std::shared_ptr<CVideoEngine> pEngine = CVideoEngine::Open(strPath, &m_strLastError);
+    if (pEngine && pEngine->GetVideoStreamCount() <= 0)
+        m_strLastError = QStringLiteral("No video stream");
     if (!pEngine || pEngine->GetVideoStreamCount() <= 0)
         return 0;
     m_pEngine = std::move(pEngine);

@@ -8,7 +8,6 @@ extern "C"
 }
 
 #include <algorithm>
-#include <numeric>
 #include <unordered_set>
 
 namespace
@@ -34,18 +33,7 @@ quint32 CFrameIndex::HashPacket(const uint8_t* pData, int nSize)
     return quint32(nHash);
 }
 
-int CFrameIndex::MpegPictureType(const uint8_t* pData, int nSize)
-{
-    // picture_start_code 00 00 01 00, then temporal_reference (10 bits), coding type (3 bits)
-    for (int i = 0; i + 5 < nSize; ++i)
-    {
-        if (pData[i] == 0 && pData[i + 1] == 0 && pData[i + 2] == 1 && pData[i + 3] == 0)
-            return (pData[i + 5] >> 3) & 7;
-    }
-    return 0;
-}
-
-void CFrameIndex::AddPacket(const AVPacket* pPacket, bool bMpegVideo)
+void CFrameIndex::AddPacket(const AVPacket* pPacket, const CPictureOrder::SPicture& picture)
 {
     SPacket packet;
     packet.nPos = pPacket->pos;
@@ -55,97 +43,176 @@ void CFrameIndex::AddPacket(const AVPacket* pPacket, bool bMpegVideo)
     packet.nHash = HashPacket(pPacket->data, pPacket->size);
     packet.bKey = (pPacket->flags & AV_PKT_FLAG_KEY) != 0;
     packet.bCorrupt = (pPacket->flags & AV_PKT_FLAG_CORRUPT) != 0;
-    if (bMpegVideo)
-    {
-        packet.nPictType = MpegPictureType(pPacket->data, pPacket->size);
-        packet.bKey = packet.nPictType == 1;
-        m_bPictureTypeOrder = true;
-    }
+    packet.bDiscard = (pPacket->flags & AV_PKT_FLAG_DISCARD) != 0;
+    packet.picture = picture;
+    // The demuxers' key flags are not to be trusted where the pictures say it better: MPEG
+    // program streams flag none, AVI flags packed-stream placeholders.
+    if (m_eTypeRule == ETypeRule::Always)
+        packet.bKey = picture.nPictType == 1;
+    else if (m_eTypeRule == ETypeRule::WhenStampsFail)
+        packet.bKey = picture.bIntra;
     m_vecPackets.push_back(packet);
 }
 
-void CFrameIndex::AssignPresentationOrder()
+bool CFrameIndex::RankByPictureTypes()
 {
-    if (m_bPictureTypeOrder)
+    // B pictures are shown as they are decoded; an I or P picture is shown when the next
+    // I or P picture arrives, or at the end.
+    int nNext = 0;
+    int nHeldAnchor = -1;
+    for (size_t i = 0; i < m_vecPackets.size(); ++i)
     {
-        // B pictures are shown as they are decoded; an I or P picture is shown when the next
-        // I or P picture arrives, or at the end.
-        int nNext = 0;
-        int nHeldAnchor = -1;
-        for (size_t i = 0; i < m_vecPackets.size(); ++i)
+        SPacket& packet = m_vecPackets[i];
+        const int nType = packet.picture.nPictType;
+        if (nType == 3)
+            packet.nRank = nNext++;
+        else if (nType == 1 || nType == 2)
         {
-            SPacket& packet = m_vecPackets[i];
-            if (packet.nPictType == 3)
-                packet.nFrame = nNext++;
-            else if (packet.nPictType == 1 || packet.nPictType == 2)
-            {
-                if (nHeldAnchor >= 0)
-                    m_vecPackets[size_t(nHeldAnchor)].nFrame = nNext++;
-                nHeldAnchor = int(i);
-            }
+            if (nHeldAnchor >= 0)
+                m_vecPackets[size_t(nHeldAnchor)].nRank = nNext++;
+            nHeldAnchor = int(i);
         }
-        if (nHeldAnchor >= 0)
-            m_vecPackets[size_t(nHeldAnchor)].nFrame = nNext++;
+    }
+    if (nHeldAnchor >= 0)
+        m_vecPackets[size_t(nHeldAnchor)].nRank = nNext++;
+    return true;
+}
+
+namespace
+{
+enum class EBadKeys
+{
+    Fail,   // a missing or repeated key means the keys are not an order
+    Ignore, // such a packet (a cut or damaged one) yields no frame
+};
+
+// Ranks the packets that yield a picture by key, in decode order among equal keys. False when
+// the keys give no order.
+template <typename Packets, typename Key>
+bool RankByKey(Packets& vecPackets, Key key, EBadKeys eBad)
+{
+    std::vector<std::pair<int64_t, int>> vecKeys;
+    std::unordered_set<int64_t> setSeen;
+    for (size_t i = 0; i < vecPackets.size(); ++i)
+    {
+        if (vecPackets[i].picture.bPlaceholder)
+            continue;
+        const int64_t nKey = key(vecPackets[i]);
+        if (nKey == kNoTs || !setSeen.insert(nKey).second)
+        {
+            if (eBad == EBadKeys::Fail)
+                return false;
+            continue;
+        }
+        vecKeys.emplace_back(nKey, int(i));
+    }
+    std::sort(vecKeys.begin(), vecKeys.end());
+    for (size_t i = 0; i < vecKeys.size(); ++i)
+        vecPackets[size_t(vecKeys[i].second)].nRank = int(i);
+    return !vecKeys.empty();
+}
+} // namespace
+
+bool CFrameIndex::RankByStamps()
+{
+    // Containers repeat stamps (Matroska rounds them to milliseconds, AVI has none for
+    // B-frames): then the stamps are no order at all.
+    return RankByKey(
+        m_vecPackets, [](const SPacket& p) { return p.nPts; }, EBadKeys::Fail);
+}
+
+bool CFrameIndex::RankByOrderCount()
+{
+    // Two pictures of one period never share an order count in a sound stream: the second is
+    // a damaged packet, such as the last one of a cut file.
+    return RankByKey(
+        m_vecPackets, [](const SPacket& p) { return p.picture.nOrder; }, EBadKeys::Ignore);
+}
+
+void CFrameIndex::AssignRanks()
+{
+    const auto Clear = [this]
+    {
+        for (SPacket& packet : m_vecPackets)
+            packet.nRank = -1;
+    };
+    if (m_eTypeRule == ETypeRule::Always && RankByPictureTypes())
+    {
+        m_eOrderSource = EOrderSource::PictureTypes;
         return;
     }
-
-    std::unordered_set<int64_t> setPts;
-    bool bTimestamps = !m_vecPackets.empty();
-    for (const SPacket& packet : m_vecPackets)
+    if (!m_vecPackets.empty() && RankByStamps())
     {
-        if (packet.nPts == kNoTs || !setPts.insert(packet.nPts).second)
-        {
-            bTimestamps = false;
-            break;
-        }
+        m_eOrderSource = EOrderSource::Stamps;
+        return;
     }
-    std::vector<int> vecOrder(m_vecPackets.size());
-    std::iota(vecOrder.begin(), vecOrder.end(), 0);
-    if (bTimestamps)
-        std::stable_sort(vecOrder.begin(), vecOrder.end(),
-                         [this](int a, int b)
-                         { return m_vecPackets[size_t(a)].nPts < m_vecPackets[size_t(b)].nPts; });
-    for (size_t i = 0; i < vecOrder.size(); ++i)
-        m_vecPackets[size_t(vecOrder[i])].nFrame = int(i);
+    Clear();
+    if (m_eTypeRule == ETypeRule::WhenStampsFail && RankByPictureTypes())
+    {
+        m_eOrderSource = EOrderSource::PictureTypes;
+        return;
+    }
+    if (RankByOrderCount())
+    {
+        m_eOrderSource = EOrderSource::PictureOrderCount;
+        return;
+    }
+    Clear();
+    m_eOrderSource = EOrderSource::DecodeOrder;
+    int nNext = 0;
+    for (SPacket& packet : m_vecPackets)
+    {
+        if (!packet.picture.bPlaceholder)
+            packet.nRank = nNext++;
+    }
 }
 
 void CFrameIndex::Finish()
 {
-    AssignPresentationOrder();
+    AssignRanks();
 
+    // A key packet that is cut short is no place to start; a discarded one still is.
+    for (SPacket& packet : m_vecPackets)
+        packet.bKey = packet.bKey && !packet.bCorrupt && packet.nRank >= 0;
     // Nothing before the first key packet can be decoded, nor what is shown before it (the
     // leading pictures of an open group refer to a group that is not in the file).
     const auto itFirstKey = std::find_if(m_vecPackets.begin(), m_vecPackets.end(),
-                                         [](const SPacket& p) { return p.bKey && p.nFrame >= 0; });
-    const int nFirstKey = itFirstKey == m_vecPackets.end() ? int(m_vecPackets.size())
-                                                           : int(itFirstKey - m_vecPackets.begin());
-    const int nFirstShown =
-        nFirstKey < int(m_vecPackets.size()) ? m_vecPackets[size_t(nFirstKey)].nFrame : 0;
-    std::vector<std::pair<int, int>> vecShown; // (old presentation index, packet)
+                                         [](const SPacket& p) { return p.bKey; });
+    const int nFirstKey = int(itFirstKey - m_vecPackets.begin());
+    const int nFirstRank = itFirstKey == m_vecPackets.end() ? 0 : itFirstKey->nRank;
+    std::vector<std::pair<int, int>> vecShown; // (rank, packet)
     for (size_t i = 0; i < m_vecPackets.size(); ++i)
     {
         SPacket& packet = m_vecPackets[i];
-        if (int(i) < nFirstKey || packet.nFrame < nFirstShown || packet.bCorrupt)
-            packet.nFrame = -1;
-        if (packet.nFrame >= 0)
-            vecShown.emplace_back(packet.nFrame, int(i));
+        packet.nFrame = -1;
+        // A packet the demuxer found cut short is still given to the decoder, which judges the
+        // picture (the engine refuses damaged ones); it only is no place to start from.
+        if (int(i) >= nFirstKey && packet.nRank >= nFirstRank && !packet.bDiscard)
+            vecShown.emplace_back(packet.nRank, int(i));
     }
     std::sort(vecShown.begin(), vecShown.end());
     m_vecFramePacket.clear();
-    for (const auto& [nOld, nPacket] : vecShown)
+    std::vector<int> vecFrameRank;
+    for (const auto& [nRank, nPacket] : vecShown)
     {
         m_vecPackets[size_t(nPacket)].nFrame = int(m_vecFramePacket.size());
         m_vecFramePacket.push_back(nPacket);
+        vecFrameRank.push_back(nRank);
     }
 
     m_vecKeys.clear();
     m_mapBytes.clear();
     for (size_t i = 0; i < m_vecPackets.size(); ++i)
     {
-        const SPacket& packet = m_vecPackets[i];
+        SPacket& packet = m_vecPackets[i];
         m_mapBytes.emplace(BytesKey(packet.nSize, packet.nHash), int(i));
-        if (packet.bKey && packet.nFrame >= 0)
+        if (packet.bKey && int(i) >= nFirstKey)
+        {
+            packet.nSyncFrame =
+                int(std::lower_bound(vecFrameRank.begin(), vecFrameRank.end(), packet.nRank) -
+                    vecFrameRank.begin());
             m_vecKeys.push_back(int(i));
+        }
     }
 }
 
@@ -156,7 +223,7 @@ int CFrameIndex::KeyPacketFor(int nFrame) const
     while (it != m_vecKeys.begin())
     {
         --it;
-        if (m_vecPackets[size_t(*it)].nFrame <= nFrame)
+        if (m_vecPackets[size_t(*it)].nSyncFrame <= nFrame)
             return *it;
     }
     return m_vecKeys.empty() ? 0 : m_vecKeys.front();

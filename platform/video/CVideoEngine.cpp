@@ -203,12 +203,14 @@ bool CVideoEngine::OpenFile(const QString& strPath, QString* pstrError)
 void CVideoEngine::BuildIndex()
 {
     DiscardOtherStreams();
-    const AVCodecID eCodec = m_pFormat->streams[m_nStream]->codecpar->codec_id;
-    const bool bMpegVideo = eCodec == AV_CODEC_ID_MPEG1VIDEO || eCodec == AV_CODEC_ID_MPEG2VIDEO;
+    CPictureOrder order(m_pFormat->streams[m_nStream]->codecpar);
+    m_Index.SetTypeRule(!order.UsesPictureTypes() ? CFrameIndex::ETypeRule::Never
+                        : order.IsMpeg4()         ? CFrameIndex::ETypeRule::WhenStampsFail
+                                                  : CFrameIndex::ETypeRule::Always);
     while (av_read_frame(m_pFormat, m_pPacket) >= 0)
     {
         if (m_pPacket->stream_index == m_nStream && m_pPacket->size > 0)
-            m_Index.AddPacket(m_pPacket, bMpegVideo);
+            m_Index.AddPacket(m_pPacket, order.Read(m_pPacket));
         av_packet_unref(m_pPacket);
     }
     m_Index.Finish();
@@ -260,14 +262,23 @@ bool CVideoEngine::HasReadError() const
     return m_bReadError;
 }
 
-AVFrame* CVideoEngine::GetFrame(int nFrame, EKeep eKeep)
+AVFrame* CVideoEngine::GetFrame(int nFrame, EKeep eKeep, QString* pstrReason)
 {
     if (m_nVideoStreams == 0 || nFrame < 0 || nFrame >= GetFrameCount())
+    {
+        if (pstrReason)
+            *pstrReason = QString("frame %1 is not in the file").arg(nFrame);
         return nullptr;
+    }
     std::lock_guard lock(m_mutex);
     if (AVFrame* pCached = m_Cache.Get(nFrame))
         return pCached;
-    return DecodeUntil(nFrame, eKeep);
+    QString strReason;
+    AVFrame* pFrame = DecodeUntil(nFrame, eKeep, &strReason);
+    if (!pFrame && pstrReason)
+        *pstrReason =
+            strReason.isEmpty() ? QString("frame %1 cannot be decoded").arg(nFrame) : strReason;
+    return pFrame;
 }
 
 namespace

@@ -60,9 +60,12 @@ public:
     double GetPixelAspect() const { return m_dPixelAspect; }
     const CFrameIndex& GetIndex() const { return m_Index; }
 
-    // A new reference to frame nFrame (free it with av_frame_free), or null when that frame
-    // cannot be decoded (damaged, or past what can still be read).
-    AVFrame* GetFrame(int nFrame, EKeep eKeep);
+    // A new reference to frame nFrame (free it with av_frame_free), checked to be that frame:
+    // the decoder identifies each picture by the packet it came from, and its coding type must
+    // be the one the index read. Null when that frame cannot be decoded (damaged, not what the
+    // index says, or past what can still be read), with the reason, naming the frame, in
+    // *pstrReason.
+    AVFrame* GetFrame(int nFrame, EKeep eKeep, QString* pstrReason = nullptr);
     // Changes the cache bound (kCacheBytes by default); 0 keeps only the frame last asked for.
     void SetCacheLimitBytes(size_t nLimitBytes);
     // True once reading the file failed before the end of the index (file cut or gone).
@@ -84,7 +87,8 @@ private:
     bool FitDecoderToRun(int nRunFrames);
 
     // Decoding forward; all called with m_mutex held.
-    AVFrame* DecodeUntil(int nFrame, EKeep eKeep);
+    AVFrame* DecodeUntil(int nFrame, EKeep eKeep, QString* pstrReason);
+    bool IsPictureOf(const AVFrame* pFrame, int nFrame) const;
     bool SeekToPacket(int nKeyPacket);
     bool PositionDemuxer(int nKeyPacket, int nAttempt);
     bool SyncToPacket(int nKeyPacket, int nFirstExpected);

@@ -119,7 +119,7 @@ bool CVideoEngine::SeekToPacket(int nKeyPacket)
     }
     m_nNextPacket = nKeyPacket;
     m_nSyncPacket = nKeyPacket;
-    m_nSyncFrame = m_Index.GetPacket(nKeyPacket).nFrame;
+    m_nSyncFrame = m_Index.GetPacket(nKeyPacket).nSyncFrame;
     return true;
 }
 
@@ -132,8 +132,29 @@ bool CVideoEngine::DiscardOtherStreams()
     return true;
 }
 
-AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep)
+bool CVideoEngine::IsPictureOf(const AVFrame* pFrame, int nFrame) const
 {
+    const int nType = m_Index.GetPacket(m_Index.PacketOfFrame(nFrame)).picture.nPictType;
+    switch (nType)
+    {
+    case 1:
+        return pFrame->pict_type == AV_PICTURE_TYPE_I;
+    case 2:
+        return pFrame->pict_type == AV_PICTURE_TYPE_P || pFrame->pict_type == AV_PICTURE_TYPE_S;
+    case 3:
+        return pFrame->pict_type == AV_PICTURE_TYPE_B;
+    default:
+        return true; // the index read no type to compare
+    }
+}
+
+AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep, QString* pstrReason)
+{
+    const auto Fail = [pstrReason, nFrame](const QString& strWhy) -> AVFrame*
+    {
+        *pstrReason = QString("frame %1 %2").arg(nFrame).arg(strWhy);
+        return nullptr;
+    };
     const int nFramePacket = m_Index.PacketOfFrame(nFrame);
     const int nKeyPacket = m_Index.KeyPacketFor(nFrame);
     // Decoding on from where the decoder is reaches the frame when its packet is still ahead,
@@ -142,9 +163,9 @@ AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep)
                            nFrame >= m_nSyncFrame && nFramePacket >= m_nSyncPacket &&
                            nKeyPacket <= m_nNextPacket &&
                            !(nFramePacket < m_nNextPacket && m_setSkipped.count(nFrame));
-    if (!bContinue && !(FitDecoderToRun(nFrame - m_Index.GetPacket(nKeyPacket).nFrame) &&
+    if (!bContinue && !(FitDecoderToRun(nFrame - m_Index.GetPacket(nKeyPacket).nSyncFrame) &&
                         SeekToPacket(nKeyPacket)))
-        return nullptr;
+        return Fail("cannot be reached: the file cannot be read again from its key frame");
 
     int nKeepFrom = nFrame;
     if (eKeep == CVideoEngine::EKeep::Neighbours)
@@ -171,13 +192,25 @@ AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep)
                 continue;
             }
             m_nLastOutFrame = int(nOut);
-            if (m_pFrame->decode_error_flags != 0 || (m_pFrame->flags & AV_FRAME_FLAG_CORRUPT))
+            const bool bCutShort = nOut < m_Index.GetFrameCount() &&
+                                   m_Index.GetPacket(m_Index.PacketOfFrame(int(nOut))).bCorrupt;
+            if (m_pFrame->decode_error_flags != 0 || (m_pFrame->flags & AV_FRAME_FLAG_CORRUPT) ||
+                bCutShort)
             {
                 // Damaged (concealed) pictures are skipped, not shown as if they were whole.
                 av_frame_unref(m_pFrame);
-                if (nOut >= nFrame)
-                    return nullptr;
+                if (nOut == nFrame)
+                    return Fail("is damaged");
+                if (nOut > nFrame)
+                    return Fail(QString("was not decoded (frame %1 came in its place)").arg(nOut));
                 continue;
+            }
+            if (nOut == nFrame && !IsPictureOf(m_pFrame, nFrame))
+            {
+                av_frame_unref(m_pFrame);
+                m_nNextPacket = -1; // the order is not what the index says: seek afresh
+                return Fail("was decoded as a picture of another coding type than the file's "
+                            "index says: it would not be the frame asked for");
             }
             if (m_setSkipped.size() > 4096)
                 std::erase_if(m_setSkipped, [this](int n) { return n <= m_nLastOutFrame; });
@@ -185,19 +218,22 @@ AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep)
                 m_Cache.Put(int(nOut), m_pFrame, nFrame);
             AVFrame* pResult = nOut == nFrame ? av_frame_clone(m_pFrame) : nullptr;
             av_frame_unref(m_pFrame);
-            if (nOut >= nFrame)
-                return pResult; // null when the frame itself was damaged and skipped
+            if (nOut == nFrame)
+                return pResult;
+            if (nOut > nFrame)
+                return Fail(QString("was not decoded (frame %1 came in its place)").arg(nOut));
             continue;
         }
         if (nRet == AVERROR_EOF)
         {
             m_bDrained = true;
-            return nullptr;
+            return Fail(m_bReadError ? "is past what can still be read (the file is cut short)"
+                                     : "never came out of the decoder");
         }
         if (nRet != AVERROR(EAGAIN))
         {
             m_nNextPacket = -1;
-            return nullptr;
+            return Fail("cannot be decoded: the decoder failed");
         }
 
         if (m_nNextPacket >= m_Index.GetPacketCount())
@@ -218,7 +254,7 @@ AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep)
             av_packet_unref(m_pPacket);
             m_bReadError = true;
             m_nNextPacket = -1;
-            return nullptr;
+            return Fail("cannot be read: the file changed since it was opened");
         }
         const int nPacketFrame = m_Index.GetPacket(m_nNextPacket).nFrame;
         m_pPacket->pts = nPacketFrame >= 0 ? nPacketFrame : AV_NOPTS_VALUE;

@@ -21,16 +21,28 @@ void CVideoWidget::SetBackColor(const QColor& clrBack)
     update();
 }
 
+QSize CVideoWidget::FitSize(QSize sizeFrame, double dPixelAspect, QSize sizeArea)
+{
+    if (sizeFrame.isEmpty() || sizeArea.isEmpty() || !(dPixelAspect > 0))
+        return QSize();
+    const double dFrameWidth = sizeFrame.width() * dPixelAspect;
+    const double dFrameHeight = sizeFrame.height();
+    const double dScale =
+        std::min(sizeArea.width() / dFrameWidth, sizeArea.height() / dFrameHeight);
+    return QSize(std::max(1, int(dFrameWidth * dScale + 0.5)),
+                 std::max(1, int(dFrameHeight * dScale + 0.5)));
+}
+
 QRect CVideoWidget::GetPictureRect() const
 {
-    if (m_image.isNull() || width() <= 0 || height() <= 0)
+    if (m_image.isNull())
         return QRect();
-    const double dFrameWidth = m_image.width() * m_dPixelAspect;
-    const double dFrameHeight = m_image.height();
-    const double dScale = std::min(width() / dFrameWidth, height() / dFrameHeight);
-    const int nWidth = std::max(1, int(dFrameWidth * dScale + 0.5));
-    const int nHeight = std::max(1, int(dFrameHeight * dScale + 0.5));
-    return QRect((width() - nWidth) / 2, (height() - nHeight) / 2, nWidth, nHeight);
+    const QSize sizeImage = m_image.deviceIndependentSize().toSize();
+    const QSize size = FitSize(sizeImage, m_dPixelAspect, this->size());
+    if (size.isEmpty())
+        return QRect();
+    return QRect((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                 size.height());
 }
 
 void CVideoWidget::paintEvent(QPaintEvent*)

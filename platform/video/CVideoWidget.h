@@ -20,6 +20,9 @@ public:
     QColor GetBackColor() const { return m_clrBack; }
     // Where the frame is drawn in the widget; empty without a frame.
     QRect GetPictureRect() const;
+    // The size a frame of sizeFrame pixels, each dPixelAspect times as wide as high, takes
+    // when fitted into sizeArea with its aspect kept; empty for an empty area.
+    static QSize FitSize(QSize sizeFrame, double dPixelAspect, QSize sizeArea);
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;

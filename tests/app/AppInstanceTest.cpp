@@ -2,6 +2,7 @@
 // start, and the settings file written by ExitInstance.
 #include "CMainFrame.h"
 #include "CMessageBox.h"
+#include "COptionsDlg.h"
 #include "CPictavoApp.h"
 #include "CSetObj.h"
 #include "CSignalWatcher.h"
@@ -11,6 +12,8 @@
 #include "WaitFor.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -71,4 +74,64 @@ TEST(AppInstanceTest, LaterStartRaisesThisOneAndOpensItsDocument)
     EXPECT_EQ(saved.m_nImageType, 3);
     EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(QLatin1Char('\n')));
     CMessageBox::SetHandler(nullptr);
+}
+
+// A save that fails when the user closes the window: the box offers to retry or to keep
+// running. Keep Running leaves the program as it was; Retry after the cause is gone saves and
+// closes.
+TEST(AppInstanceTest, FailedSaveAtCloseOffersRetryOrKeepRunning)
+{
+    const QString strSettings = SettingsFilePath();
+    QFile::remove(strSettings);
+    ASSERT_TRUE(theApp.InitInstance({QStringLiteral("pictavo")}));
+    CMainFrame* pFrame = theApp.GetMainWnd();
+    ASSERT_NE(pFrame, nullptr);
+    ASSERT_TRUE(QDir().mkpath(strSettings)); // a folder where the file belongs
+
+    QStringList lstAsked;
+    int nChoice = 1;
+    CMessageBox::SetChooser(
+        [&](const QString& strText, const QStringList& lstButtons)
+        {
+            lstAsked << strText;
+            EXPECT_EQ(lstButtons,
+                      QStringList({QStringLiteral("Retry"), QStringLiteral("Keep Running"),
+                                   QStringLiteral("Quit Without Saving")}));
+            if (nChoice == 0)
+                QDir().rmdir(strSettings); // the user made room, then retries
+            return nChoice;
+        });
+    EXPECT_FALSE(pFrame->close());
+    EXPECT_TRUE(pFrame->isVisible());
+    ASSERT_EQ(lstAsked.size(), 1);
+    EXPECT_TRUE(lstAsked.front().contains(strSettings));
+    ASSERT_NE(pFrame->GetCapBase(), nullptr) << "capture still runs";
+
+    nChoice = 0;
+    EXPECT_TRUE(pFrame->close());
+    EXPECT_EQ(lstAsked.size(), 2);
+    EXPECT_EQ(theApp.ExitInstance(0), 0);
+    CMessageBox::SetChooser(nullptr);
+    CSetObj saved;
+    EXPECT_TRUE(LoadSettings(strSettings, &saved));
+}
+
+// Options changed with OK reach the file within seconds, before any exit.
+TEST(AppInstanceTest, OptionsAreSavedSoonAfterOk)
+{
+    const QString strSettings = SettingsFilePath();
+    QFile::remove(strSettings);
+    ASSERT_TRUE(theApp.InitInstance({QStringLiteral("pictavo")}));
+    ASSERT_NE(theApp.GetMainWnd(), nullptr);
+    {
+        COptionsDlg dlg(theApp.GetMainWnd());
+        dlg.show();
+        dlg.m_cbImageType->setCurrentIndex(2);
+        dlg.accept();
+    }
+    CSetObj saved;
+    EXPECT_TRUE(
+        WaitFor([&] { return LoadSettings(strSettings, &saved) && saved.m_nImageType == 2; }));
+    theApp.GetMainWnd()->close();
+    EXPECT_EQ(theApp.ExitInstance(0), 0);
 }

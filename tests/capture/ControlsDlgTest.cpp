@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <gtest/gtest.h>
@@ -19,13 +20,21 @@ SControlRow Row(quint32 nId, SControlRow::EKind eKind, const char* pszName, int 
     return row;
 }
 
-TEST(ControlsDlgTest, EveryEditorAppliesItsChangeAtOnce)
+class ControlsDlgTest : public ::testing::Test
 {
-    int nArgc = 1;
-    char szName[] = "capture_v4l2_test";
-    char* pArgv[] = {szName, nullptr};
-    QApplication app(nArgc, pArgv);
+protected:
+    static void SetUpTestSuite()
+    {
+        static int s_nArgc = 1;
+        static char s_szName[] = "capture_v4l2_test";
+        static char* s_pArgv[] = {s_szName, nullptr};
+        if (!QApplication::instance())
+            new QApplication(s_nArgc, s_pArgv);
+    }
+};
 
+TEST_F(ControlsDlgTest, EveryEditorAppliesItsChangeAtOnce)
+{
     using EKind = SControlRow::EKind;
     SControlRow gain = Row(1, EKind::Slider, "Gain", 10);
     gain.nMin = 0;
@@ -42,7 +51,8 @@ TEST(ControlsDlgTest, EveryEditorAppliesItsChangeAtOnce)
 
     std::vector<std::pair<quint32, int>> lstApplied;
     CVideoControlsDlg dlg(
-        lstRows, [&](quint32 nId, int nValue) { lstApplied.emplace_back(nId, nValue); }, nullptr);
+        lstRows, [&](quint32 nId, int nValue) { lstApplied.emplace_back(nId, nValue); }, nullptr,
+        nullptr);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Video Source"));
 
     auto* pGain = dlg.findChild<QWidget*>("control_1")->findChild<QSlider*>();
@@ -58,5 +68,43 @@ TEST(ControlsDlgTest, EveryEditorAppliesItsChangeAtOnce)
     dlg.findChild<QPushButton*>("control_5")->click();
 
     EXPECT_EQ(lstApplied, (std::vector<std::pair<quint32, int>>{{1, 20}, {3, 1}, {4, 1}, {5, 1}}));
+}
+TEST_F(ControlsDlgTest, EditorsFollowWhatAChangeDoesToOtherControls)
+{
+    // A device whose automatic exposure holds the exposure, which it sets itself.
+    using EKind = SControlRow::EKind;
+    SControlRow autoExposure = Row(1, EKind::List, "Auto Exposure", 3);
+    autoExposure.lstItems = {{1, "Manual Mode"}, {3, "Aperture Priority Mode"}};
+    SControlRow exposure = Row(2, EKind::Slider, "Exposure Time, Absolute", 156);
+    exposure.nMin = 1;
+    exposure.nMax = 5000;
+    exposure.bEnabled = false;
+    std::vector<SControlRow> lstDevice = {autoExposure, exposure};
+    const auto apply = [&](quint32 nId, int nValue)
+    {
+        lstDevice[nId - 1].nValue = nValue;
+        lstDevice[1].bEnabled = lstDevice[0].nValue == 1;
+    };
+    CVideoControlsDlg dlg(
+        lstDevice, apply, [&] { return lstDevice; }, nullptr);
+    auto* pMode = dlg.findChild<QComboBox*>("control_1");
+    QWidget* pExposure = dlg.findChild<QWidget*>("control_2");
+    ASSERT_TRUE(pMode && pExposure);
+    EXPECT_FALSE(pExposure->isEnabled());
+
+    pMode->setCurrentIndex(0);
+    emit pMode->activated(0);
+    EXPECT_TRUE(pExposure->isEnabled());
+
+    // The device moves the value by itself; the next refresh shows it.
+    lstDevice[1].nValue = 300;
+    dlg.Refresh();
+    EXPECT_EQ(pExposure->findChild<QSlider*>()->value(), 300);
+    EXPECT_EQ(pExposure->findChild<QLabel*>()->text(), QStringLiteral("300"));
+
+    pMode->setCurrentIndex(1);
+    emit pMode->activated(1);
+    EXPECT_FALSE(pExposure->isEnabled());
+    EXPECT_EQ(lstDevice[1].nValue, 300); // the refresh itself applies nothing
 }
 } // namespace

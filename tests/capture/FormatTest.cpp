@@ -58,12 +58,18 @@ TEST_F(FormatTest, ChosenFormatWhileRunningKeepsRunningWithTheNewSize)
     SFormatAnswer answer{QStringLiteral("320 x 240")};
     Answer(answer);
     EXPECT_EQ(pCap->FormatChan(nChan), 0);
-    const size_t nBefore = log.Count();
-    ASSERT_TRUE(log.WaitFor(nBefore + 3));
+    // The new stream may deliver its first frame before FormatChan returns.
+    const size_t nAfter = log.Count();
+    ASSERT_TRUE(log.WaitFor(nAfter + 3));
     pCap->StopChan(nChan);
     const auto lstCalls = log.Calls();
-    EXPECT_EQ(lstCalls[nBefore - 1].nWidth, 640);
-    for (size_t i = nBefore; i < lstCalls.size(); ++i)
+    EXPECT_EQ(lstCalls.front().nWidth, 640);
+    // Frames of the old size, then only frames of the new one.
+    size_t nFirstNew = 0;
+    while (nFirstNew < lstCalls.size() && lstCalls[nFirstNew].nWidth == 640)
+        ++nFirstNew;
+    ASSERT_LE(nFirstNew, nAfter);
+    for (size_t i = nFirstNew; i < lstCalls.size(); ++i)
     {
         EXPECT_EQ(lstCalls[i].nWidth, 320);
         EXPECT_EQ(lstCalls[i].nHeight, 240);

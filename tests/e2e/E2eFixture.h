@@ -95,6 +95,17 @@ protected:
         return m_pFrame.get();
     }
 
+    // A frame started as the program starts it: created, restored, then shown maximised.
+    CMainFrame* StartFrame(int nCameras)
+    {
+        SetTestCameras(nCameras);
+        m_pFrame = std::make_unique<CMainFrame>();
+        EXPECT_TRUE(m_pFrame->LoadFrame());
+        m_pFrame->showMaximized();
+        Settle();
+        return m_pFrame.get();
+    }
+
     // Closes the frame as the user would (workspace saved, capture ended) and deletes it.
     void CloseFrame()
     {

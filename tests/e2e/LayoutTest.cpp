@@ -39,7 +39,12 @@ TEST_F(FrameTest, LayoutButtonReplacesThePlaceholderAndOffersTheFourLayouts)
 
     QStringList items;
     for (const QAction* pAction : pButton->menu()->actions())
+    {
         items << QStringLiteral("%1=%2").arg(pAction->text()).arg(pAction->data().toInt());
+        // The menu shows the layout images; the style draws the checked one pressed in.
+        EXPECT_TRUE(pAction->isIconVisibleInMenu());
+        EXPECT_FALSE(pAction->icon().isNull());
+    }
     EXPECT_EQ(items, QStringList({QStringLiteral("Source Pane: UpLeft=32797"),
                                   QStringLiteral("Source Pane: UpRight=32798"),
                                   QStringLiteral("Source Pane: DownLeft=32799"),

@@ -128,24 +128,36 @@ TEST_F(FrameTest, WorkspaceComesBackAtTheNextStartButTheLayoutCommandDoesNot)
 
 TEST_F(FrameTest, RestoreAfterTheCamerasChangedKeepsEveryCameraInTheGroupAndTheRowSizes)
 {
+    // Maximised, as the program shows the frame, Qt brings the saved state back once more
+    // when the window gets its size.
     const struct
     {
         int nBefore;
         int nAfter;
         int nLayout;
-    } cases[] = {
-        {0, 1, Cmd::LayoutUpLeft}, {2, 3, Cmd::LayoutDownRight}, {3, 1, Cmd::LayoutUpRight}};
+        bool bMaximized;
+    } cases[] = {{0, 1, Cmd::LayoutUpLeft, true},
+                 {0, 1, Cmd::LayoutUpLeft, false},
+                 {2, 3, Cmd::LayoutDownRight, true},
+                 {2, 3, Cmd::LayoutDownRight, false},
+                 {3, 1, Cmd::LayoutUpRight, true}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(QStringLiteral("%1 -> %2 cameras").arg(c.nBefore).arg(c.nAfter).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 -> %2 cameras%3")
+                         .arg(c.nBefore)
+                         .arg(c.nAfter)
+                         .arg(c.bMaximized ? QStringLiteral(", maximised") : QString())
+                         .toStdString());
         QSettings(QStringLiteral("QBMSoft"), QStringLiteral("Pictavo")).clear();
-        CMainFrame* pFrame = CreateFrame(c.nBefore);
+        CMainFrame* pFrame = c.bMaximized ? StartFrame(c.nBefore) : CreateFrame(c.nBefore);
         pFrame->OnFormatLayout(c.nLayout);
         Settle();
         const Qt::DockWidgetArea eArea = pFrame->dockWidgetArea(pFrame->GetPane(PaneId::Preview));
         CloseFrame();
 
-        pFrame = CreateFrame(c.nAfter);
+        pFrame = c.bMaximized ? StartFrame(c.nAfter) : CreateFrame(c.nAfter);
+        if (c.bMaximized)
+            EXPECT_TRUE(pFrame->isMaximized());
         QDockWidget* pPreview = pFrame->GetPane(PaneId::Preview);
         QDockWidget* pSource = pFrame->GetSourcePane();
         // What still fits is kept: the row stays at the edge it was moved to.
@@ -168,7 +180,8 @@ TEST_F(FrameTest, RestoreAfterTheCamerasChangedKeepsEveryCameraInTheGroupAndTheR
         // The group (its tab bar below the front pane) fills the rest of the row.
         QDockWidget* pFront = pFrame->GetPane(PaneId::CameraFirst + c.nAfter - 1);
         EXPECT_EQ(pFront->geometry().top(), pPreview->geometry().top());
-        EXPECT_GT(pFront->width(), 600);
+        EXPECT_GT(pFront->width(), 100);
+        EXPECT_GE(pFront->width() + pPreview->width(), pFrame->width() - 10);
         CloseFrame();
     }
 }

@@ -2,8 +2,9 @@
 // screenshot of the whole screen (ImageMagick's import) after each step. For a look under
 // Xvfb with a window manager:
 //   pictavo_tour VIDEO OUTDIR
-// Opens VIDEO in the source pane, steps to frame 253, grabs it, grabs from "Test Pattern 1",
-// previews both entries, shows each pane layout and the layout menu, then the black look.
+// Shows the nine looks, opens VIDEO in the source pane, steps to frame 253, grabs it, grabs
+// from "Test Pattern 1", previews both entries, shows each pane layout and the layout menu,
+// then the black look.
 // Sets PICTAVO_TEST_CAMERAS=2 unless it is set; PICTAVO_HOME should name an empty folder.
 #include "CCamPane.h"
 #include "CCamPaneToolBar.h"
@@ -91,6 +92,13 @@ int main(int argc, char** argv)
     CMainFrame* pFrame = theApp.GetMainWnd();
     Wait(1500);
     Shot(QStringLiteral("01-start"));
+    // Each look over the start, where the source pane's buttons are disabled.
+    for (int nId = Cmd::LookFirst; nId <= Cmd::LookLast; ++nId)
+    {
+        pFrame->GetCommand(nId)->trigger();
+        Shot(QStringLiteral("01-look-%1").arg(nId));
+    }
+    pFrame->GetCommand(Cmd::LookOffice2003)->trigger();
 
     auto* pLibrary = qobject_cast<CChildFrame*>(pFrame->GetActiveLibraryWindow()->widget());
     CNodeObj* pFolder =
@@ -135,15 +143,19 @@ int main(int argc, char** argv)
     DoubleClickCell(pView, 1);
     Shot(QStringLiteral("05-preview-camera-entry"));
 
-    // The layout menu open over the toolbar, then each layout.
-    QTimer::singleShot(800,
-                       []
-                       {
-                           Shot(QStringLiteral("06-layout-menu"));
-                           if (QWidget* pPopup = QApplication::activePopupWidget())
-                               pPopup->close();
-                       });
-    QTest::mouseClick(pFrame->GetLayoutButton(), Qt::LeftButton);
+    // The layout menu open over the toolbar in three looks, then each layout.
+    for (int nLook : {Cmd::LookWindows2000, Cmd::LookOffice2007Black, Cmd::LookOffice2003})
+    {
+        pFrame->GetCommand(nLook)->trigger();
+        QTimer::singleShot(800,
+                           [nLook]
+                           {
+                               Shot(QStringLiteral("06-layout-menu-%1").arg(nLook));
+                               if (QWidget* pPopup = QApplication::activePopupWidget())
+                                   pPopup->close();
+                           });
+        QTest::mouseClick(pFrame->GetLayoutButton(), Qt::LeftButton);
+    }
     const struct
     {
         int nId;

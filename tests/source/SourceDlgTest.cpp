@@ -2,6 +2,7 @@
 
 #include "CDSGraph.h"
 #include "CSourceDlg.h"
+#include "CSysRef.h"
 #include "CTimecodectrlctrl.h"
 #include "CVideoWidget.h"
 
@@ -41,6 +42,20 @@ protected:
         ASSERT_FALSE(strPath.isEmpty()) << "fixture video missing";
         m_pDlg->OpenChosenFile(strPath);
         ASSERT_EQ(m_pDlg->GetFileInfo().GetFileName(), strPath);
+    }
+
+    // The player still shows frame nFrame of strPath with everything that goes with it.
+    void ExpectUnchanged(int nFrame, const QString& strPath)
+    {
+        CSourceDlg& dlg = *m_pDlg;
+        EXPECT_EQ(dlg.GetFileInfo().GetFileName(), strPath);
+        EXPECT_TRUE(dlg.IsVideoLoaded());
+        EXPECT_EQ(dlg.GetCurFrame(), quint32(nFrame));
+        EXPECT_EQ(dlg.GetSlider()->value(), nFrame);
+        EXPECT_EQ(dlg.GetTimecode()->GetTimecodeText(), CSysRef::FrameToTCString(quint32(nFrame)));
+        WaitFor([] { return false; }, 100); // a few timer ticks
+        EXPECT_EQ(dlg.GetCurFrame(), quint32(nFrame));
+        EXPECT_EQ(ShownFrame(dlg), nFrame);
     }
 
     // Brings the current frame to nFrame through the slider, as a drag does.
@@ -102,7 +117,7 @@ TEST_F(SourceDlgTest, LoadedVideoLeavesThePictureAreaToTheVideo)
     CSourceDlg& dlg = *m_pDlg;
     const QRect rcPicture = dlg.GetPictureArea()->geometry();
     EXPECT_EQ(dlg.GetEraseRegion(), QRegion(dlg.rect()).subtracted(QRegion(rcPicture)));
-    EXPECT_EQ(dlg.GetSlider()->maximum(), 100);
+    EXPECT_EQ(dlg.GetSlider()->maximum(), 99);
     EXPECT_TRUE(WaitFor([&] { return dlg.GetSlider()->isEnabled(); }));
     ASSERT_TRUE(ShowsFrame(dlg, 0));
     // The video fills the picture area, not more.
@@ -113,9 +128,10 @@ TEST_F(SourceDlgTest, LoadedVideoLeavesThePictureAreaToTheVideo)
 
 TEST_F(SourceDlgTest, BrowseOffersTheVideoTypesAndOpensTheConfirmedFile)
 {
+    const char* pszAll = "*.avi;*.mpg;*.mpeg;*.wmv;*.asf;*.dat;*.vob;*.mp4;*.m4v;*.mkv;*.mov;"
+                         "*.webm;*.ts;*.m2ts;*.mts;*.3gp;*.flv;*.ogv;*.divx;*.rm;*.rmvb";
     const QList<SVideoFileFilter> lstExpected = {
-        {"All Supported Types (*.avi;*.mpg;*.mpeg;*.wmv;*.asf;*.dat;*.vob)",
-         "*.avi;*.mpg;*.mpeg;*.wmv;*.asf;*.dat;*.vob"},
+        {QStringLiteral("All Supported Types (%1)").arg(QLatin1String(pszAll)), pszAll},
         {"AVI files(*.avi)", "*.avi"},
         {"MPEG files(*.mpg;*.mpeg)", "*.mpg;*.mpeg"},
         {"MVV files(*.wmv)", "*.wmv"},
@@ -125,6 +141,9 @@ TEST_F(SourceDlgTest, BrowseOffersTheVideoTypesAndOpensTheConfirmedFile)
         {"DivX files(*.divx)", "*.divx"},
         {"Real Media files(*.rm;*.rmvb)", "*.rm;*.rmvb"},
         {"QuickTime files(*.mov)", "*.mov"},
+        {"MP4 files(*.mp4;*.m4v;*.3gp)", "*.mp4;*.m4v;*.3gp"},
+        {"Matroska/WebM files(*.mkv;*.webm)", "*.mkv;*.webm"},
+        {"Transport Stream files(*.ts;*.m2ts;*.mts)", "*.ts;*.m2ts;*.mts"},
         {"All Files (*.*)", "*.*"},
     };
     CSourceDlg& dlg = *m_pDlg;
@@ -150,12 +169,13 @@ TEST_F(SourceDlgTest, BrowseOffersTheVideoTypesAndOpensTheConfirmedFile)
     EXPECT_FALSE(dlg.IsVideoLoaded());
     // What Qt's own dialog is given: each pattern on its own, or no file would match.
     const QStringList lstQt = CSourceDlg::FileDialogFilters(lstFilters);
-    ASSERT_EQ(lstQt.size(), 11);
+    ASSERT_EQ(lstQt.size(), 14);
     EXPECT_EQ(lstQt[0],
-              QStringLiteral("All Supported Types (*.avi *.mpg *.mpeg *.wmv *.asf *.dat *.vob)"));
+              QStringLiteral("All Supported Types (%1)")
+                  .arg(QString::fromLatin1(pszAll).replace(QLatin1Char(';'), QLatin1Char(' '))));
     EXPECT_EQ(lstQt[1], QStringLiteral("AVI files(*.avi)"));
     EXPECT_EQ(lstQt[8], QStringLiteral("Real Media files(*.rm *.rmvb)"));
-    EXPECT_EQ(lstQt[10], QStringLiteral("All Files (*.*)"));
+    EXPECT_EQ(lstQt[13], QStringLiteral("All Files (*.*)"));
 
     strAnswer = Clip100();
     dlg.BrowseVideo();
@@ -167,15 +187,18 @@ TEST_F(SourceDlgTest, BrowseOffersTheVideoTypesAndOpensTheConfirmedFile)
     EXPECT_EQ(dlg.GetCurFrame(), 40u);
     EXPECT_EQ(dlg.GetFileInfo().GetFileName(), Clip100());
 
-    // A file that cannot be opened: frame 0, the old video stays with its range and picture.
+    // A file that cannot be opened changes nothing; the status bar says why.
     ASSERT_TRUE(ShowsFrame(dlg, 40));
+    QStringList lstMessages;
+    QObject::connect(&dlg, &CSourceDlg::StatusMessage, &dlg,
+                     [&](const QString& strText) { lstMessages.append(strText); });
     strAnswer = TextFile();
     dlg.BrowseVideo();
-    EXPECT_EQ(dlg.GetCurFrame(), 0u);
-    EXPECT_EQ(dlg.GetFileInfo().GetFileName(), Clip100());
-    EXPECT_EQ(dlg.GetSlider()->maximum(), 100);
-    EXPECT_TRUE(dlg.IsVideoLoaded());
-    EXPECT_EQ(ShownFrame(dlg), 40);
+    ExpectUnchanged(40, Clip100());
+    ASSERT_EQ(lstMessages.size(), 1);
+    EXPECT_EQ(
+        lstMessages[0],
+        QStringLiteral("Cannot open %1: Invalid data found when processing input").arg(TextFile()));
 }
 
 TEST_F(SourceDlgTest, TransportLandsWhereTheTableSays)
@@ -187,7 +210,7 @@ TEST_F(SourceDlgTest, TransportLandsWhereTheTableSays)
         quint32 nFrom;
         quint32 nTo;
     };
-    // N = 100; one second is 25 frames.
+    // N = 100, so the last frame is 99; one second is 25 frames.
     const SCase cases[] = {
         {"Head", &CSourceDlg::Head, 57, 0},
         {"PreviousSecond", &CSourceDlg::PreviousSecond, 60, 35},
@@ -197,14 +220,14 @@ TEST_F(SourceDlgTest, TransportLandsWhereTheTableSays)
         {"PreviousFrame", &CSourceDlg::PreviousFrame, 50, 49},
         {"PreviousFrame", &CSourceDlg::PreviousFrame, 0, 0},
         {"NextFrame", &CSourceDlg::NextFrame, 50, 51},
-        {"NextFrame", &CSourceDlg::NextFrame, 99, 100},
-        {"NextFrame", &CSourceDlg::NextFrame, 100, 100},
+        {"NextFrame", &CSourceDlg::NextFrame, 98, 99},
+        {"NextFrame", &CSourceDlg::NextFrame, 99, 99},
         {"NextSecond", &CSourceDlg::NextSecond, 10, 35},
+        {"NextSecond", &CSourceDlg::NextSecond, 73, 98},
         {"NextSecond", &CSourceDlg::NextSecond, 74, 99},
-        {"NextSecond", &CSourceDlg::NextSecond, 75, 100},
-        {"NextSecond", &CSourceDlg::NextSecond, 90, 100},
-        {"NextSecond", &CSourceDlg::NextSecond, 100, 100},
-        {"Tail", &CSourceDlg::Tail, 3, 100},
+        {"NextSecond", &CSourceDlg::NextSecond, 90, 99},
+        {"NextSecond", &CSourceDlg::NextSecond, 99, 99},
+        {"Tail", &CSourceDlg::Tail, 3, 99},
     };
     Open(Clip100());
     CSourceDlg& dlg = *m_pDlg;
@@ -215,7 +238,7 @@ TEST_F(SourceDlgTest, TransportLandsWhereTheTableSays)
         EXPECT_EQ(dlg.GetCurFrame(), c.nTo) << c.pszOp << " from " << c.nFrom;
         EXPECT_EQ(dlg.GetSlider()->value(), int(c.nTo)) << c.pszOp << " from " << c.nFrom;
     }
-    // The picture follows: frame 100 does not exist, so the last frame is shown there.
+    // The picture follows.
     SlideTo(42);
     dlg.NextFrame();
     EXPECT_TRUE(ShowsFrame(dlg, 43));
@@ -224,16 +247,16 @@ TEST_F(SourceDlgTest, TransportLandsWhereTheTableSays)
     dlg.Tail();
     EXPECT_TRUE(ShowsFrame(dlg, 99));
     EXPECT_TRUE(WaitFor(
-        [&] { return dlg.GetTimecode()->GetTimecodeText() == QStringLiteral("00:00:04:00"); }));
+        [&] { return dlg.GetTimecode()->GetTimecodeText() == QStringLiteral("00:00:03:24"); }));
 }
 
 TEST_F(SourceDlgTest, NextSecondInAFileShorterThanASecondLandsOnTheEnd)
 {
     Open(Clip10());
     CSourceDlg& dlg = *m_pDlg;
-    ASSERT_EQ(dlg.GetSlider()->maximum(), 10);
+    ASSERT_EQ(dlg.GetSlider()->maximum(), 9);
     dlg.NextSecond();
-    EXPECT_EQ(dlg.GetCurFrame(), 10u);
+    EXPECT_EQ(dlg.GetCurFrame(), 9u);
     dlg.PreviousSecond();
     EXPECT_EQ(dlg.GetCurFrame(), 0u);
 }
@@ -359,7 +382,7 @@ TEST_F(SourceDlgTest, GoToClipSeeksInTheOpenFileAndReopensAnotherPath)
     clip.m_nFrame = 30;
     dlg.GoToClip(&clip);
     EXPECT_EQ(dlg.GetFileInfo().GetFileName(), strUpper);
-    EXPECT_EQ(dlg.GetSlider()->maximum(), 60);
+    EXPECT_EQ(dlg.GetSlider()->maximum(), 59);
     EXPECT_EQ(dlg.GetCurFrame(), 30u);
     EXPECT_EQ(dlg.GetSlider()->value(), 30);
     EXPECT_TRUE(ShowsFrame(dlg, 30));
@@ -447,4 +470,126 @@ TEST_F(SourceDlgTest, SeekingWhilePlayingGoesOnFromThere)
         }));
     dlg.Pause();
     EXPECT_FALSE(dlg.IsPlaying());
+}
+
+TEST_F(SourceDlgTest, PausedOrStoppedTheCurrentFrameIsThePictureAndTheGrab)
+{
+    const QString strVideo = FixtureVideo(QStringLiteral("holiday.avi"), {.nFrames = 300});
+    ASSERT_FALSE(strVideo.isEmpty());
+    g_SetObj.m_nImageType = 2;
+    g_SetObj.m_strImageDir = g_ExtSysInfo.GetDataPath() + QStringLiteral("pause-grabs");
+    QDir().mkpath(g_SetObj.m_strImageDir);
+    CTestSink sink;
+    CSourceDlg& dlg = *m_pDlg;
+    dlg.SetClipSink(&sink);
+    // The picture area has the video's size, so the picture is the frame unscaled.
+    dlg.resize(160 + 10, 120 + dlg.GetTimecode()->height() + 10 + 5 + dlg.GetSlider()->height());
+    QCoreApplication::processEvents();
+    Open(strVideo);
+    ASSERT_TRUE(ShowsFrame(*m_pDlg, 0));
+    // Pauses and stops at moments that fall before, on and between frames and timer ticks.
+    struct SCase
+    {
+        int nDelayMs;
+        void (CSourceDlg::*pfnLeave)();
+    };
+    const SCase cases[] = {
+        {0, &CSourceDlg::Pause},   {5, &CSourceDlg::Pause},   {17, &CSourceDlg::Stop},
+        {33, &CSourceDlg::Pause},  {41, &CSourceDlg::Pause},  {58, &CSourceDlg::Stop},
+        {79, &CSourceDlg::Pause},  {101, &CSourceDlg::Pause}, {123, &CSourceDlg::Stop},
+        {160, &CSourceDlg::Pause}, {197, &CSourceDlg::Pause}, {250, &CSourceDlg::Stop},
+    };
+    for (const SCase& c : cases)
+    {
+        dlg.Play();
+        WaitFor([] { return false; }, c.nDelayMs);
+        (dlg.*c.pfnLeave)();
+        ASSERT_FALSE(dlg.IsPlaying());
+        const quint32 nFrame = dlg.GetCurFrame();
+        EXPECT_EQ(ShownFrame(dlg), int(nFrame)) << c.nDelayMs << " ms";
+        EXPECT_EQ(dlg.GetSlider()->value(), int(nFrame)) << c.nDelayMs << " ms";
+        EXPECT_EQ(dlg.GetTimecode()->GetTimecodeText(), CSysRef::FrameToTCString(nFrame));
+        dlg.GrabFrame();
+        ASSERT_FALSE(sink.m_lstClips.empty());
+        const CClipObj& clip = *sink.m_lstClips.back();
+        EXPECT_EQ(clip.m_nFrame, nFrame) << c.nDelayMs << " ms";
+        EXPECT_EQ(clip.m_strName, QStringLiteral("holiday_%1").arg(nFrame));
+        const QImage saved = QImage(clip.m_strPath).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(ReadFrameIndex(saved), int(nFrame)) << c.nDelayMs << " ms";
+        const QImage shown =
+            dlg.GetGraph()->GetVideoWidget()->GetFrame().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, saved) << c.nDelayMs << " ms";
+        // Nothing decoded before the pause turns up afterwards; the next step starts here.
+        WaitFor([] { return false; }, 90);
+        EXPECT_EQ(dlg.GetCurFrame(), nFrame) << c.nDelayMs << " ms";
+        EXPECT_EQ(ShownFrame(dlg), int(nFrame)) << c.nDelayMs << " ms";
+        dlg.NextFrame();
+        EXPECT_TRUE(ShowsFrame(dlg, int(nFrame) + 1)) << c.nDelayMs << " ms";
+        EXPECT_EQ(dlg.GetCurFrame(), nFrame + 1);
+    }
+    EXPECT_GT(dlg.GetCurFrame(), 20u); // playback went on from each pause
+}
+
+TEST_F(SourceDlgTest, AFailedOpenOrAMissingEntryVideoChangesNothing)
+{
+    Open(Clip100());
+    CSourceDlg& dlg = *m_pDlg;
+    SlideTo(37);
+    ASSERT_TRUE(ShowsFrame(dlg, 37));
+    QStringList lstMessages;
+    QObject::connect(&dlg, &CSourceDlg::StatusMessage, &dlg,
+                     [&](const QString& strText) { lstMessages.append(strText); });
+
+    const QString strGone = MediaDir() + QStringLiteral("/deleted-since.avi");
+    QFile::remove(strGone);
+    CClipObj clip;
+    clip.m_strSource = strGone;
+    clip.m_nFrame = 12;
+    dlg.GoToClip(&clip);
+    ExpectUnchanged(37, Clip100());
+    // An audio file: readable media, but nothing to show.
+    const QString strAudio = MediaDir() + QStringLiteral("/only-sound.wav");
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=d=0.5", strAudio}));
+    dlg.OpenChosenFile(strAudio);
+    ExpectUnchanged(37, Clip100());
+    EXPECT_EQ(lstMessages,
+              (QStringList{QStringLiteral("Cannot open %1: No such file").arg(strGone),
+                           QStringLiteral("Cannot open %1: No video stream").arg(strAudio)}));
+
+    // A grab after all that is the frame shown, under its number.
+    CTestSink sink;
+    g_SetObj.m_strImageDir = g_ExtSysInfo.GetDataPath() + QStringLiteral("failed-open-grabs");
+    QDir().mkpath(g_SetObj.m_strImageDir);
+    dlg.SetClipSink(&sink);
+    dlg.GrabFrame();
+    ASSERT_EQ(sink.m_lstClips.size(), 1u);
+    EXPECT_EQ(sink.m_lstClips.front()->m_nFrame, 37u);
+    EXPECT_EQ(ReadFrameIndex(QImage(sink.m_lstClips.front()->m_strPath)), 37);
+}
+
+TEST_F(SourceDlgTest, SecondsFollowTheRoundedFrameRate)
+{
+    struct SCase
+    {
+        const char* pszRate;
+        quint32 nSecond;
+    };
+    for (const SCase& c : {SCase{"50", 50}, SCase{"30000/1001", 30}, SCase{"24", 24}})
+    {
+        const QString strVideo =
+            MediaDir() +
+            QStringLiteral("/rate-%1.mkv").arg(QString::fromLatin1(c.pszRate).replace('/', '_'));
+        if (!QFile::exists(strVideo))
+            ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i",
+                                   QStringLiteral("testsrc2=s=160x120:r=%1:d=5").arg(c.pszRate),
+                                   "-c:v", "mpeg4", "-g", "50", strVideo}));
+        Open(strVideo);
+        CSourceDlg& dlg = *m_pDlg;
+        dlg.NextSecond();
+        EXPECT_EQ(dlg.GetCurFrame(), c.nSecond) << c.pszRate;
+        dlg.NextSecond();
+        dlg.NextFrame();
+        dlg.PreviousSecond();
+        EXPECT_EQ(dlg.GetCurFrame(), c.nSecond + 1) << c.pszRate;
+    }
 }

@@ -169,7 +169,7 @@ TEST_F(SourcePaneTest, ButtonsRunTheirOperations)
     };
     const SCase cases[] = {
         {ID_SOURCE_NEXTSEC, 25}, {ID_SOURCE_NEXTFRAME, 26}, {ID_SOURCE_PREFRAME, 25},
-        {ID_SOURCE_PRESEC, 0},   {ID_SOURCE_TAIL, 100},     {ID_SOURCE_HEAD, 0},
+        {ID_SOURCE_PRESEC, 0},   {ID_SOURCE_TAIL, 99},      {ID_SOURCE_HEAD, 0},
     };
     for (const SCase& c : cases)
     {
@@ -207,8 +207,8 @@ TEST_F(SourcePaneTest, KeysPlayStepAndJumpUnderTheSameRules)
     };
     const SCase cases[] = {
         {Qt::Key_Left, 0}, // disabled at frame 0
-        {Qt::Key_Right, 1}, {Qt::Key_PageDown, 26}, {Qt::Key_Left, 25},      {Qt::Key_PageUp, 0},
-        {Qt::Key_End, 100}, {Qt::Key_Right, 100},   {Qt::Key_PageDown, 100}, {Qt::Key_Home, 0},
+        {Qt::Key_Right, 1}, {Qt::Key_PageDown, 26}, {Qt::Key_Left, 25},     {Qt::Key_PageUp, 0},
+        {Qt::Key_End, 99},  {Qt::Key_Right, 99},    {Qt::Key_PageDown, 99}, {Qt::Key_Home, 0},
     };
     for (const SCase& c : cases)
     {
@@ -286,7 +286,11 @@ TEST_F(SourcePaneTest, ADroppedVideoOpensOtherFilesAreLeftAlone)
     EXPECT_TRUE(fnDrop(Clip100()));
     EXPECT_EQ(Dlg().GetFileInfo().GetFileName(), Clip100());
     EXPECT_EQ(Dlg().GetCurFrame(), 0u);
-    EXPECT_EQ(Dlg().GetSlider()->maximum(), 100);
+    EXPECT_EQ(Dlg().GetSlider()->maximum(), 99);
+    // The new containers are videos too.
+    const QString strMkv = FixtureVideo(QStringLiteral("drop.mkv"), {.nFrames = 20});
+    EXPECT_TRUE(fnDrop(strMkv));
+    EXPECT_EQ(Dlg().GetFileInfo().GetFileName(), strMkv);
 }
 
 TEST_F(SourcePaneTest, BackColorReachesThePlayer)

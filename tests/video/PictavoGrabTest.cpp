@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QImageReader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace VideoFixtures;
 
@@ -135,6 +139,61 @@ TEST_F(PictavoGrabTest, DeinterlaceMakesInterlacedFramesWhole)
         0);
     EXPECT_GT(Combing(QImage(m_strOut + "/broadcast_7.png")), 20.0);
     EXPECT_LT(Combing(QImage(strWhole + "/broadcast_7.png")), 6.0);
+}
+
+// How often the file is opened while lstArgs run: each open is one index pass. Reads are
+// watched too, as the kernel merges events that follow each other unread.
+int CountOpens(const QString& strVideo, const QStringList& lstArgs)
+{
+    const int nNotify = inotify_init1(IN_NONBLOCK);
+    if (nNotify < 0 ||
+        inotify_add_watch(nNotify, QFile::encodeName(strVideo), IN_OPEN | IN_ACCESS) < 0)
+        return -1;
+    const SRun run = RunGrab(lstArgs);
+    int nOpens = 0;
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t nRead; (nRead = read(nNotify, buffer, sizeof buffer)) > 0;)
+    {
+        for (ssize_t nAt = 0; nAt < nRead;)
+        {
+            const auto* pEvent = reinterpret_cast<const inotify_event*>(buffer + nAt);
+            nOpens += (pEvent->mask & IN_OPEN) ? 1 : 0;
+            nAt += ssize_t(sizeof(inotify_event) + pEvent->len);
+        }
+    }
+    close(nNotify);
+    return run.nExit == 0 ? nOpens : -1;
+}
+
+TEST_F(PictavoGrabTest, OpensTheFileOncePerGroupOfPictures)
+{
+    // Frames of one group are decoded in one pass by one engine; frames of groups far apart
+    // are shared with a second engine of its own.
+    const QString strMp4 = m_dir.filePath("groups.mp4");
+    ASSERT_TRUE(MakePattern(strMp4, Formats()[0].lstArgs));
+    EXPECT_EQ(CountOpens(strMp4, {"--out", m_strOut, strMp4, "3", "7", "12"}), 1);
+    EXPECT_EQ(CountOpens(strMp4, {"--out", m_strOut, strMp4, "51", "60", "99"}), 1);
+    EXPECT_EQ(CountOpens(strMp4, {"--out", m_strOut, strMp4, "3", "120", "180"}), 2);
+}
+
+TEST_F(PictavoGrabTest, DamagedFramesFailNamingThem)
+{
+    // Cut in half: the pictures around the cut are damaged; they are not written, the others
+    // are, and the run fails.
+    QFile file(m_strVideo);
+    ASSERT_TRUE(file.resize(file.size() / 2));
+    const SRun runCount = RunGrab({"--out", m_strOut, m_strVideo, "199"});
+    const qsizetype nTo = runCount.strErr.lastIndexOf("frames 0 to ");
+    ASSERT_GE(nTo, 0) << qPrintable(runCount.strErr);
+    const int nLast = runCount.strErr.mid(nTo + 12).section(')', 0, 0).toInt();
+    QStringList lstArgs{"--out", m_strOut, m_strVideo, "5"};
+    for (int nFrame = nLast - 6; nFrame <= nLast; ++nFrame)
+        lstArgs << QString::number(nFrame);
+    const SRun run = RunGrab(lstArgs);
+    EXPECT_EQ(run.nExit, 1);
+    EXPECT_TRUE(run.strErr.contains(QRegularExpression("frame \\d+ is damaged")))
+        << qPrintable(run.strErr);
+    EXPECT_TRUE(QFile::exists(QDir(m_strOut).filePath("my.holiday_5.bmp")));
 }
 
 TEST_F(PictavoGrabTest, RefusesWhatItCannotDo)

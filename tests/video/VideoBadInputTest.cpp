@@ -149,7 +149,9 @@ TEST(VideoBadInputTest, CutInHalf)
             else
                 EXPECT_GE(ReadIndex(image), nFrame);
         }
-        EXPECT_LE(nMissing, 2);
+        // Program streams flag the pictures around the cut as possibly damaged; a full decode
+        // still counts them, so they are frames, but they are not handed out.
+        EXPECT_LE(nMissing, 6);
         CDSGraph graph;
         CEventLog log(&graph);
         ASSERT_EQ(graph.Init(strPath, nullptr, &log), 0);

@@ -104,7 +104,9 @@ TEST_P(VideoFileTest, SeekToShowsTheFrameGetBitmapGives)
         ASSERT_TRUE(WaitFor([&] { return graph.GetCurFrame() == nFrame; })) << nFrame;
         const QImage imgShown =
             graph.GetVideoWidget()->GetFrame().convertToFormat(QImage::Format_RGB888);
-        const QImage imgGrab = info.GetBitmap(info.FrameToSec(nFrame), nWidth, nHeight);
+        // The picture is converted at the size it is shown at.
+        const QImage imgGrab =
+            info.GetBitmap(info.FrameToSec(nFrame), imgShown.width(), imgShown.height());
         EXPECT_EQ(ReadIndex(imgShown), int(nFrame));
         EXPECT_EQ(imgShown, imgGrab) << "frame " << nFrame;
     }

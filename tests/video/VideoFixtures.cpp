@@ -55,6 +55,24 @@ bool MakePattern(const QString& strPath, const QStringList& lstArgs, int nFrames
            QFile::exists(strPath);
 }
 
+std::vector<int> ReferenceIndices(const QString& strPath)
+{
+    const std::optional<QByteArray> baRaw =
+        FfmpegOutput({"-i", strPath, "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt",
+                      "gray", "-vf", "setpts=N/TB", "-"});
+    std::vector<int> vecIndices;
+    if (!baRaw)
+        return vecIndices;
+    const qsizetype nFrameBytes = qsizetype(kWidth) * kHeight;
+    for (qsizetype nAt = 0; nAt + nFrameBytes <= baRaw->size(); nAt += nFrameBytes)
+    {
+        const QImage image(reinterpret_cast<const uchar*>(baRaw->constData() + nAt), kWidth,
+                           kHeight, kWidth, QImage::Format_Grayscale8);
+        vecIndices.push_back(ReadIndex(image));
+    }
+    return vecIndices;
+}
+
 int ReadIndex(const QImage& imageIn)
 {
     if (imageIn.isNull())

@@ -34,6 +34,10 @@ const std::vector<SFormat>& Formats();
 bool MakePattern(const QString& strPath, const QStringList& lstArgs, int nFrames = kFrames,
                  const QString& strRate = QString::number(kFps));
 
+// The index each frame of ffmpeg's full decode spells (-1 where it spells none), in its output
+// order; empty when ffmpeg fails.
+std::vector<int> ReferenceIndices(const QString& strPath);
+
 // The index spelled by the picture (any size), or -1 for a picture with no clear pattern.
 int ReadIndex(const QImage& image);
 

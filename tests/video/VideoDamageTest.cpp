@@ -1,0 +1,125 @@
+// Cut and byte-damaged files of every container: opened as far as they can be read, every
+// frame asked for, never a crash, a hang or another frame handed out as the one asked for.
+#include "CVideoEngine.h"
+#include "VideoFixtures.h"
+
+extern "C"
+{
+#include <libavutil/frame.h>
+}
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace VideoFixtures;
+
+namespace
+{
+constexpr int kDamageFrames = 60;
+
+struct SDamage
+{
+    double dAt; // where, as a share of the file's length
+    int nBytes; // 0: the file is cut there; else this many bytes are overwritten
+    char cFill; // with this byte
+};
+
+// Truncations through the header, the first group and the rest; damage in the header, in key
+// and in other pictures.
+const SDamage kDamages[] = {
+    {0.002, 0, 0},      {0.02, 0, 0},  {0.1, 0, 0},       {0.23, 0, 0},   {0.37, 0, 0},
+    {0.5, 0, 0},        {0.61, 0, 0},  {0.77, 0, 0},      {0.9, 0, 0},    {0.995, 0, 0},
+    {0.01, 32, '\xff'}, {0.05, 64, 0}, {0.3, 16, '\x47'}, {0.55, 200, 0}, {0.8, 8, '\x01'},
+};
+
+std::vector<SFormat> SweepFormats()
+{
+    std::vector<SFormat> vecFormats = Formats();
+    vecFormats.push_back({"xvid_packed", "avi", {"-c:v", "libxvid", "-bf", "1", "-g", "20"}});
+    vecFormats.push_back(
+        {"h264_ts", "ts", {"-c:v", "libx264", "-bf", "2", "-g", "20", "-pix_fmt", "yuv420p"}});
+    vecFormats.push_back(
+        {"h264_raw", "h264", {"-c:v", "libx264", "-bf", "2", "-g", "20", "-pix_fmt", "yuv420p"}});
+    return vecFormats;
+}
+
+QByteArray ReadAll(const QString& strPath)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& strPath, const QByteArray& baData)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(baData) == baData.size();
+}
+
+TEST(VideoDamageTest, CutAndDamagedFilesOfEveryContainer)
+{
+    QTemporaryDir dir;
+    int nVariants = 0;
+    for (const SFormat& format : SweepFormats())
+    {
+        const QString strWhole = dir.filePath(QString("%1.%2").arg(format.pszName, format.pszExt));
+        ASSERT_TRUE(MakePattern(strWhole, format.lstArgs, kDamageFrames)) << format.pszName;
+        const QByteArray baWhole = ReadAll(strWhole);
+        for (const SDamage& damage : kDamages)
+        {
+            const qsizetype nAt = qsizetype(damage.dAt * double(baWhole.size()));
+            SCOPED_TRACE(QString("%1 %2 at %3 of %4")
+                             .arg(format.pszName, damage.nBytes ? "damaged" : "cut")
+                             .arg(nAt)
+                             .arg(baWhole.size())
+                             .toStdString());
+            QByteArray baData = baWhole;
+            if (damage.nBytes == 0)
+                baData.truncate(nAt);
+            else
+                baData.replace(nAt, damage.nBytes, QByteArray(damage.nBytes, damage.cFill));
+            const QString strPath =
+                dir.filePath(QString("bad%1.%2").arg(nVariants++).arg(format.pszExt));
+            ASSERT_TRUE(WriteAll(strPath, baData));
+            const std::shared_ptr<CVideoEngine> pEngine =
+                CVideoEngine::Open(strPath, nullptr, CVideoEngine::EShare::Private);
+            if (!pEngine || pEngine->GetVideoStreamCount() == 0)
+                continue;
+            const int nCount = pEngine->GetFrameCount();
+            EXPECT_LE(nCount, kDamageFrames);
+            // Frame n is the n-th frame of ffmpeg's full decode of the cut file. (Damage in the
+            // middle may make the two decoders part ways, so it is only checked to be safe.)
+            const std::vector<int> vecReference =
+                damage.nBytes == 0 ? ReferenceIndices(strPath) : std::vector<int>();
+            int nHanded = 0;
+            for (int nFrame = 0; nFrame < nCount; ++nFrame)
+            {
+                QString strReason;
+                AVFrame* pFrame =
+                    pEngine->GetFrame(nFrame, CVideoEngine::EKeep::Target, &strReason);
+                if (!pFrame)
+                {
+                    EXPECT_TRUE(strReason.startsWith(QString("frame %1 ").arg(nFrame)))
+                        << strReason.toStdString();
+                    continue;
+                }
+                ++nHanded;
+                const int nIndex = ReadIndex(
+                    CVideoEngine::ToImage(pFrame, kWidth, kHeight, QImage::Format_RGB888));
+                av_frame_free(&pFrame);
+                if (damage.nBytes == 0)
+                {
+                    ASSERT_LT(size_t(nFrame), vecReference.size());
+                    EXPECT_EQ(nIndex, vecReference[size_t(nFrame)]) << "frame " << nFrame;
+                    EXPECT_NE(nIndex, -1) << "frame " << nFrame;
+                }
+            }
+            // What the cut left before it is still read.
+            if (damage.nBytes == 0 && damage.dAt >= 0.5)
+                EXPECT_GT(nHanded, kDamageFrames / 6);
+        }
+    }
+}
+} // namespace
