@@ -109,45 +109,6 @@ bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, con
         bOk = dqSaves.front().get() && bOk;
     return bOk;
 }
-
-// Where the sorted frames are best cut in two for two decoders: at the start of a key-frame
-// group, so each side decodes its groups in one pass, where the frames each side decodes (from
-// a group's key frame to its last frame asked for) are most even. 0 (no cut) for one group.
-size_t SplitPoint(const CFrameIndex& index, const std::vector<quint32>& vecFrames)
-{
-    std::vector<size_t> vecGroupStart;
-    std::vector<qint64> vecCost;
-    int nGroupKey = -1;
-    for (size_t i = 0; i < vecFrames.size(); ++i)
-    {
-        const int nFrame = int(vecFrames[i]);
-        const int nKeyFrame = index.GetPacket(index.KeyPacketFor(nFrame)).nSyncFrame;
-        if (nKeyFrame != nGroupKey)
-        {
-            vecGroupStart.push_back(i);
-            vecCost.push_back(0);
-            nGroupKey = nKeyFrame;
-        }
-        vecCost.back() = nFrame - nKeyFrame + 1;
-    }
-    qint64 nTotal = 0;
-    for (qint64 nCost : vecCost)
-        nTotal += nCost;
-    size_t nBest = 0;
-    qint64 nBestLonger = nTotal;
-    qint64 nBefore = 0;
-    for (size_t g = 1; g < vecCost.size(); ++g)
-    {
-        nBefore += vecCost[g - 1];
-        const qint64 nLonger = std::max(nBefore, nTotal - nBefore);
-        if (nLonger < nBestLonger)
-        {
-            nBestLonger = nLonger;
-            nBest = vecGroupStart[g];
-        }
-    }
-    return nBest;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -281,7 +242,7 @@ int main(int argc, char** argv)
 
     // Frames of more than one group are shared between this engine and one of its own on the
     // same file, which decodes the later groups at the same time.
-    const size_t nSplit = SplitPoint(pEngine->GetIndex(), vecOrder);
+    const size_t nSplit = CRangePlan::SplitPoint(pEngine->GetIndex(), vecOrder);
     const auto itSplit = nSplit == 0 ? vecOrder.end() : vecOrder.begin() + qsizetype(nSplit);
     const std::vector<quint32> vecLater(itSplit, vecOrder.end());
     vecOrder.erase(itSplit, vecOrder.end());
