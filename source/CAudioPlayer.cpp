@@ -192,6 +192,7 @@ void CAudioPlayer::Start(double dStartSec, double dRate)
     m_dStartSec = std::max(dStartSec, 0.0);
     m_nSkipSamples = -1; // decided by the first decoded frame
     m_nBytesQueued.store(0, std::memory_order_release);
+    m_bEnded.store(false, std::memory_order_release);
     m_bStop = false;
     m_thread = std::thread(&CAudioPlayer::Feed, this);
     SDL_PauseAudioDevice(m_nDevice, 0);
@@ -217,7 +218,8 @@ void CAudioPlayer::Stop()
 
 void CAudioPlayer::Follow(double dClockSec)
 {
-    if (!IsRunning())
+    // Sound that has played to its end has nothing to say about the clock.
+    if (!IsRunning() || m_bEnded.load(std::memory_order_acquire))
         return;
     if (std::abs(GetPositionSec() - dClockSec) > kMaxDriftSec)
         Start(dClockSec, m_dRate);
@@ -255,6 +257,8 @@ void CAudioPlayer::Feed()
         lock.unlock();
         bEnd = !DecodeChunk();
         lock.lock();
+        if (bEnd)
+            m_bEnded.store(true, std::memory_order_release);
     }
 }
 

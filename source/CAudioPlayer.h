@@ -83,6 +83,7 @@ private:
     double m_dStartSec = 0;          // time of the first sample queued after Start
     std::int64_t m_nSkipSamples = 0; // feeder thread: output samples still to drop before start
     std::atomic<std::int64_t> m_nBytesQueued{0};
+    std::atomic<bool> m_bEnded{false}; // the feeder has queued the last sample
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_cvStop;

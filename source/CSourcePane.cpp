@@ -32,8 +32,8 @@ CSourcePane::CSourcePane(const QString& strTitle, QWidget* pParent)
         connect(m_pToolBar->GetAction(nId), &QAction::triggered, this,
                 [this, nId] { OnCommand(nId); });
     connect(m_pSourceDlg, &CSourceDlg::StateChanged, this, &CSourcePane::UpdateCommandUI);
-    connect(m_pRangeGrab, &CRangeGrab::StateChanged, this, &CSourcePane::UpdateCommandUI);
     connect(m_pSourceDlg, &CSourceDlg::StatusMessage, this, &CSourcePane::ShowStatus);
+    connect(m_pRangeGrab, &CRangeGrab::StateChanged, this, &CSourcePane::UpdateCommandUI);
     connect(this, &QDockWidget::topLevelChanged, this, &CSourcePane::RefitVideo);
     connect(this, &QDockWidget::dockLocationChanged, this, &CSourcePane::RefitVideo);
 

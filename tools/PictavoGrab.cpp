@@ -1,8 +1,13 @@
-// pictavo-grab VIDEO FRAME... [--type bmp|jpg|png|gif|tif] [--out DIR]
+// pictavo-grab VIDEO [FRAME...] [--range A-B] [--every N | --every-sec T] [--deinterlace]
+//              [--type bmp|jpg|png|gif|tif] [--out DIR]
 // Writes each frame as "<stem>_<frame>.<ext>" in DIR (the current folder by default) with the
-// engine, naming and encoders of the program's own grabs.
+// engine, naming and encoders of the program's own grabs. --range takes frames A to B (the whole
+// file when only a step is given) every N frames or every T seconds, as Grab Range does;
+// --deinterlace makes frames flagged interlaced whole, as the program's Auto option does.
+#include "CDeinterlacer.h"
 #include "CGrabStore.h"
 #include "CImage.h"
+#include "CRangePlan.h"
 #include "CSaveQueue.h"
 #include "CVideoEngine.h"
 
@@ -18,10 +23,12 @@ extern "C"
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -33,8 +40,9 @@ void Fail(const QString& strMessage)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pictavo-grab VIDEO FRAME... [--type bmp|jpg|png|gif|tif] "
-                         "[--out DIR]\n");
+    std::fprintf(stderr, "usage: pictavo-grab VIDEO [FRAME...] [--range A-B] "
+                         "[--every N | --every-sec T] [--deinterlace] "
+                         "[--type bmp|jpg|png|gif|tif] [--out DIR]\n");
     return 2;
 }
 
@@ -90,7 +98,8 @@ bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, con
     for (quint32 nFrame : vecFrames)
     {
         QString strReason;
-        AVFrame* pFrame = engine.GetFrame(int(nFrame), CVideoEngine::EKeep::Target, &strReason);
+        AVFrame* pFrame = CDeinterlacer::GetShownFrame(engine, int(nFrame),
+                                                       CVideoEngine::EKeep::Target, &strReason);
         if (!pFrame)
         {
             Fail(QString("%1: %2").arg(job.strVideo, strReason));
@@ -100,45 +109,6 @@ bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, con
         queue.Push(pFrame, nFrame);
     }
     return queue.Finish() && bOk;
-}
-
-// Where the sorted frames are best cut in two for two decoders: at the start of a key-frame
-// group, so each side decodes its groups in one pass, where the frames each side decodes (from
-// a group's key frame to its last frame asked for) are most even. 0 (no cut) for one group.
-size_t SplitPoint(const CFrameIndex& index, const std::vector<quint32>& vecFrames)
-{
-    std::vector<size_t> vecGroupStart;
-    std::vector<qint64> vecCost;
-    int nGroupKey = -1;
-    for (size_t i = 0; i < vecFrames.size(); ++i)
-    {
-        const int nFrame = int(vecFrames[i]);
-        const int nKeyFrame = index.GetPacket(index.KeyPacketFor(nFrame)).nSyncFrame;
-        if (nKeyFrame != nGroupKey)
-        {
-            vecGroupStart.push_back(i);
-            vecCost.push_back(0);
-            nGroupKey = nKeyFrame;
-        }
-        vecCost.back() = nFrame - nKeyFrame + 1;
-    }
-    qint64 nTotal = 0;
-    for (qint64 nCost : vecCost)
-        nTotal += nCost;
-    size_t nBest = 0;
-    qint64 nBestLonger = nTotal;
-    qint64 nBefore = 0;
-    for (size_t g = 1; g < vecCost.size(); ++g)
-    {
-        nBefore += vecCost[g - 1];
-        const qint64 nLonger = std::max(nBefore, nTotal - nBefore);
-        if (nLonger < nBestLonger)
-        {
-            nBestLonger = nLonger;
-            nBest = vecGroupStart[g];
-        }
-    }
-    return nBest;
 }
 } // namespace
 
@@ -151,10 +121,52 @@ int main(int argc, char** argv)
     QString strVideo;
     std::vector<quint32> vecFrames;
     CGrabStore::STarget target{QStringLiteral("."), 0};
+    std::optional<std::pair<quint32, quint32>> range;
+    std::optional<quint32> nEveryFrames;
+    std::optional<double> dEverySec;
+    CDeinterlacer::SetMode(EDeinterlace::Off);
     for (qsizetype i = 0; i < lstArgs.size(); ++i)
     {
         const QString& strArg = lstArgs[i];
-        if (strArg == "--type" || strArg == "--out")
+        if (strArg == "--deinterlace")
+            CDeinterlacer::SetMode(EDeinterlace::Auto);
+        else if (strArg == "--range" || strArg == "--every" || strArg == "--every-sec")
+        {
+            if (++i >= lstArgs.size())
+                return Usage();
+            const QString& strValue = lstArgs[i];
+            bool bOk = false;
+            if (strArg == "--range")
+            {
+                const QStringList lstEnds = strValue.split(QLatin1Char('-'));
+                bool bLastOk = false;
+                const qulonglong nA = lstEnds.size() == 2 ? lstEnds[0].toULongLong(&bOk) : 0;
+                const qulonglong nB = lstEnds.size() == 2 ? lstEnds[1].toULongLong(&bLastOk) : 0;
+                bOk = bOk && bLastOk && nA <= nB && nB <= 0xffffffffull;
+                if (bOk)
+                    range = std::pair{quint32(nA), quint32(nB)};
+            }
+            else if (strArg == "--every")
+            {
+                const qulonglong nEvery = strValue.toULongLong(&bOk);
+                bOk = bOk && nEvery > 0 && nEvery <= 0xffffffffull;
+                if (bOk)
+                    nEveryFrames = quint32(nEvery);
+            }
+            else
+            {
+                const double dSec = strValue.toDouble(&bOk);
+                bOk = bOk && dSec > 0 && std::isfinite(dSec);
+                if (bOk)
+                    dEverySec = dSec;
+            }
+            if (!bOk)
+            {
+                Fail(QString("\"%1\" is not a valid %2").arg(strValue, strArg));
+                return Usage();
+            }
+        }
+        else if (strArg == "--type" || strArg == "--out")
         {
             if (++i >= lstArgs.size())
                 return Usage();
@@ -184,7 +196,8 @@ int main(int argc, char** argv)
             vecFrames.push_back(quint32(nFrame));
         }
     }
-    if (strVideo.isEmpty() || vecFrames.empty())
+    const bool bRange = range || nEveryFrames || dEverySec;
+    if (strVideo.isEmpty() || (vecFrames.empty() && !bRange) || (nEveryFrames && dEverySec))
         return Usage();
     if (!QFileInfo(target.strImageDir).isDir())
     {
@@ -202,6 +215,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const quint32 nFrameCount = quint32(pEngine->GetFrameCount());
+    if (bRange)
+    {
+        const auto [nFirst, nLast] = range.value_or(std::pair{0u, nFrameCount - 1});
+        const std::vector<quint32> vecRange =
+            dEverySec ? CRangePlan::EverySeconds(nFirst, nLast, *dEverySec, pEngine->GetFrameRate())
+                      : CRangePlan::EveryFrames(nFirst, nLast, nEveryFrames.value_or(1));
+        vecFrames.insert(vecFrames.end(), vecRange.begin(), vecRange.end());
+    }
     for (quint32 nFrame : vecFrames)
     {
         if (nFrame >= nFrameCount)
@@ -222,7 +243,7 @@ int main(int argc, char** argv)
 
     // Frames of more than one group are shared between this engine and one of its own on the
     // same file, which decodes the later groups at the same time.
-    const size_t nSplit = SplitPoint(pEngine->GetIndex(), vecOrder);
+    const size_t nSplit = CRangePlan::SplitPoint(pEngine->GetIndex(), vecOrder);
     const auto itSplit = nSplit == 0 ? vecOrder.end() : vecOrder.begin() + qsizetype(nSplit);
     const std::vector<quint32> vecLater(itSplit, vecOrder.end());
     vecOrder.erase(itSplit, vecOrder.end());

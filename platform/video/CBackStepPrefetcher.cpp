@@ -1,5 +1,6 @@
 #include "CBackStepPrefetcher.h"
 
+#include "CDeinterlacer.h"
 #include "CVideoEngine.h"
 
 extern "C"
@@ -57,6 +58,7 @@ void CBackStepPrefetcher::SetFile(const QString& strPath)
         m_strPath = strPath;
         ++m_nFileGeneration;
         m_nPosition = -1;
+        m_nFillLow = -1;
         m_nWindow = 0;
         TrimTo(0, -1);
     }
@@ -83,6 +85,7 @@ void CBackStepPrefetcher::Suspend()
 void CBackStepPrefetcher::Offer(int nFrame, const AVFrame* pFrame)
 {
     std::lock_guard lock(m_mutex);
+    DropIfModeChanged();
     if (!pFrame || m_strPath.isEmpty() || m_mapFrames.count(nFrame))
         return;
     if (AVFrame* pCopy = av_frame_clone(pFrame))
@@ -92,8 +95,19 @@ void CBackStepPrefetcher::Offer(int nFrame, const AVFrame* pFrame)
 AVFrame* CBackStepPrefetcher::Take(int nFrame)
 {
     std::lock_guard lock(m_mutex);
+    DropIfModeChanged();
     const auto it = m_mapFrames.find(nFrame);
     return it == m_mapFrames.end() || !it->second ? nullptr : av_frame_clone(it->second);
+}
+
+void CBackStepPrefetcher::DropIfModeChanged()
+{
+    const EDeinterlace eMode = CDeinterlacer::GetMode();
+    if (eMode == m_eMode)
+        return;
+    m_eMode = eMode;
+    TrimTo(0, -1);
+    m_nFillLow = -1;
 }
 
 void CBackStepPrefetcher::TrimTo(int nLow, int nHigh)
@@ -110,29 +124,41 @@ void CBackStepPrefetcher::TrimTo(int nLow, int nHigh)
     }
 }
 
-int CBackStepPrefetcher::NextMissing() const
+int CBackStepPrefetcher::NextMissing()
 {
     if (!m_pEngine || m_nPosition <= 0 || m_nPosition >= m_pEngine->GetFrameCount())
         return -1;
     const int nWindow = m_nWindow > 0 ? m_nWindow : 2;
     const int nLow = std::max(0, m_nPosition - nWindow);
     const auto Missing = [this](int nFrame) { return m_mapFrames.count(nFrame) == 0; };
-    // Work starts once the nearer half of the window has a hole, and then fills all of it in
-    // runs that each decode forward from one key frame: frames are never decoded one by one
-    // from their key frame.
-    bool bHole = false;
-    for (int nFrame = std::max(nLow, m_nPosition - std::max(nWindow / 2, 1));
-         nFrame < m_nPosition && !bHole; ++nFrame)
-        bHole = Missing(nFrame);
-    if (!bHole)
-        return -1;
+    // A pass starts once the nearer three quarters of the window have a hole and then fills
+    // all of it, in runs that each decode forward from one key frame: frames are never decoded
+    // one by one from their key frame, and the frames still kept cover the steps the pass
+    // takes (a pass into the group before costs a decode of most of that group).
+    if (m_nFillLow >= m_nPosition || m_nFillLow < nLow)
+        m_nFillLow = -1;
+    if (m_nFillLow < 0)
+    {
+        bool bHole = false;
+        for (int nFrame = std::max(nLow, m_nPosition - std::max(nWindow * 3 / 4, 1));
+             nFrame < m_nPosition && !bHole; ++nFrame)
+            bHole = Missing(nFrame);
+        if (!bHole)
+            return -1;
+        m_nFillLow = nLow;
+    }
     int nHighest = -1;
-    for (int nFrame = m_nPosition - 1; nFrame >= nLow && nHighest < 0; --nFrame)
+    for (int nFrame = m_nPosition - 1; nFrame >= m_nFillLow && nHighest < 0; --nFrame)
         if (Missing(nFrame))
             nHighest = nFrame;
+    if (nHighest < 0)
+    {
+        m_nFillLow = -1;
+        return -1;
+    }
     const CFrameIndex& index = m_pEngine->GetIndex();
     const int nKey = index.GetPacket(index.KeyPacketFor(nHighest)).nSyncFrame;
-    for (int nFrame = std::max(nLow, nKey); nFrame <= nHighest; ++nFrame)
+    for (int nFrame = std::max(m_nFillLow, nKey); nFrame <= nHighest; ++nFrame)
         if (Missing(nFrame))
             return nFrame;
     return nHighest;
@@ -146,8 +172,9 @@ bool CBackStepPrefetcher::OpenEngine(std::unique_lock<std::mutex>& lock)
     lock.unlock();
     std::shared_ptr<CVideoEngine> pEngine =
         CVideoEngine::Open(strPath, nullptr, CVideoEngine::EShare::Private);
+    // The frames are kept here; the engine keeps the few a deinterlaced frame is made from.
     if (pEngine && pEngine->GetVideoStreamCount() > 0)
-        pEngine->SetCacheLimitBytes(0); // the frames are kept here
+        pEngine->SetCacheLimitBytes(size_t(pEngine->GetWidth()) * size_t(pEngine->GetHeight()) * 8);
     else
         pEngine.reset();
     lock.lock();
@@ -183,10 +210,13 @@ void CBackStepPrefetcher::ThreadMain()
         const int nFrame = NextMissing();
         const unsigned nGeneration = m_nFileGeneration;
         const std::shared_ptr<CVideoEngine> pEngine = m_pEngine;
+        const EDeinterlace eMode = m_eMode;
         lock.unlock();
-        AVFrame* pFrame = pEngine->GetFrame(nFrame, CVideoEngine::EKeep::Target);
+        AVFrame* pFrame =
+            CDeinterlacer::GetShownFrame(*pEngine, nFrame, CVideoEngine::EKeep::Target);
         lock.lock();
-        if (nGeneration != m_nFileGeneration || m_mapFrames.count(nFrame))
+        DropIfModeChanged();
+        if (nGeneration != m_nFileGeneration || eMode != m_eMode || m_mapFrames.count(nFrame))
         {
             av_frame_free(&pFrame);
             continue;

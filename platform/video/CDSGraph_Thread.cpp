@@ -79,13 +79,8 @@ void CDSGraph::ShowSeekTarget(std::unique_lock<std::mutex>& lock)
     lock.unlock();
     // Frames decoded ahead for stepping back first; a decode keeps the neighbours of the
     // frame, so the next step back costs one decode or less.
-    AVFrame* pDecoded = m_pPrefetch->Take(nFrame);
-    if (!pDecoded)
-        pDecoded = pEngine->GetFrame(nFrame, CVideoEngine::EKeep::Neighbours);
-    // The frames decoded ahead stay as decoded, whatever the deinterlacing mode.
-    AVFrame* pFrame = pDecoded;
-    if (pDecoded && CDeinterlacer::GetMode() == EDeinterlace::Auto &&
-        CDeinterlacer::IsInterlaced(pDecoded))
+    AVFrame* pFrame = m_pPrefetch->Take(nFrame);
+    if (!pFrame)
         pFrame = CDeinterlacer::GetShownFrame(*pEngine, nFrame, CVideoEngine::EKeep::Neighbours);
     const QImage image = DisplayImage(pFrame, pEngine->GetPixelAspect(), sizeDisplay);
     lock.lock();
@@ -95,18 +90,12 @@ void CDSGraph::ShowSeekTarget(std::unique_lock<std::mutex>& lock)
         m_nPosFrame = nFrame;
     if (bCurrent && !image.isNull())
     {
-        m_pPrefetch->Offer(nFrame, pDecoded);
-        if (pDecoded != pFrame)
-            av_frame_free(&pDecoded);
+        m_pPrefetch->Offer(nFrame, pFrame);
         PostFrame(image, nFrame, pFrame);
         m_bSeekPosted = true;
     }
     else
-    {
-        if (pDecoded != pFrame)
-            av_frame_free(&pDecoded);
         av_frame_free(&pFrame);
-    }
     if (!bCurrent)
         return;
     if (m_bPlaying)

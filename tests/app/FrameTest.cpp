@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDockWidget>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -194,6 +195,17 @@ TEST_F(ShellTest, CtrlNAndCtrlOWorkWhicheverMenuIsShown)
         EXPECT_EQ(pFrame->GetMDIArea()->subWindowList().size(), i);
         EXPECT_EQ(pFrame->GetShownMenu(), MenuId::Document);
     }
+    // And from a floating pane, a window of its own.
+    QDockWidget* pPreview = pFrame->GetPane(PaneId::Preview);
+    pPreview->setFloating(true);
+    pPreview->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pPreview));
+    QTest::keyClick(pPreview, Qt::Key_N, Qt::ControlModifier);
+    Idle();
+    EXPECT_EQ(pFrame->GetMDIArea()->subWindowList().size(), 4);
+    pPreview->setFloating(false);
+    pFrame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pFrame));
 
     // Ctrl+O asks for a file in both menu states.
     int nDialogs = 0;

@@ -74,6 +74,8 @@ TEST_F(CamGrabTest, ThirdJpegGrabIsNamedAndNumberedWithAThumbnailOfItsFrame)
         nPressedAt = m_Tap.Passed();
         Press(ID_CAM_GRAB);
         ASSERT_TRUE(WaitFor([&] { return m_Sink.m_lstClips.size() == nGrab; }));
+        // A press while the grab thread is still finishing the last one is dropped by design.
+        ASSERT_TRUE(WaitFor([&] { return !Dlg().IsGrabbing(); }));
     }
     const auto lstKept = m_Tap.Kept();
     const CClipObj& clip = *m_Sink.m_lstClips[2];

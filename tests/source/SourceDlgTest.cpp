@@ -593,3 +593,25 @@ TEST_F(SourceDlgTest, SecondsFollowTheRoundedFrameRate)
         EXPECT_EQ(dlg.GetCurFrame(), c.nSecond + 1) << c.pszRate;
     }
 }
+
+TEST_F(SourceDlgTest, AHandleHeldWhilePlayingStaysWhereTheUserHasIt)
+{
+    Open(FixtureVideo(QStringLiteral("holiday.avi"), {.nFrames = 300}));
+    CSourceDlg& dlg = *m_pDlg;
+    QSlider& slider = *dlg.GetSlider();
+    dlg.Play();
+    slider.setSliderDown(true);
+    slider.setSliderPosition(200);
+    WaitFor([] { return false; }, 200); // timer ticks while playing from the new place
+    EXPECT_TRUE(dlg.IsPlaying());
+    EXPECT_EQ(slider.sliderPosition(), 200);
+    EXPECT_EQ(slider.value(), 200);
+    slider.setSliderPosition(120);
+    WaitFor([] { return false; }, 120);
+    EXPECT_EQ(slider.value(), 120);
+    slider.setSliderDown(false);
+    // Let go, the handle follows the picture again, from where it was let go.
+    EXPECT_TRUE(WaitFor([&] { return slider.value() > 122 && slider.value() < 200; }));
+    EXPECT_EQ(slider.value(), int(dlg.GetCurFrame()));
+    dlg.Pause();
+}

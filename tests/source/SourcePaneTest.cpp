@@ -299,3 +299,13 @@ TEST_F(SourcePaneTest, BackColorReachesThePlayer)
     EXPECT_EQ(Dlg().GetBackColor(), 0x00102030u);
     EXPECT_EQ(Dlg().GetTimecode()->GetBackColor(), 0x00102030u);
 }
+
+TEST_F(SourcePaneTest, AFileThatCannotBeOpenedIsReportedInTheStatusBar)
+{
+    Open(Clip100());
+    Dlg().OpenChosenFile(TextFile());
+    EXPECT_EQ(
+        m_pFrame->statusBar()->currentMessage(),
+        QStringLiteral("Cannot open %1: Invalid data found when processing input").arg(TextFile()));
+    EXPECT_EQ(Dlg().GetFileInfo().GetFileName(), Clip100());
+}
