@@ -72,7 +72,7 @@ bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, con
     const int nWidth = engine.GetWidth();
     const int nHeight = engine.GetHeight();
     CSaveQueue queue(
-        nSavers,
+        std::min(nSavers, int(vecFrames.size())),
         [&job, nWidth, nHeight](const AVFrame* pFrame, quint32 nFrame)
         {
             const CImage image(

@@ -50,13 +50,18 @@ double MedianMs(const std::function<void()>& fnRun, int nRuns = kRuns)
     return vecMs[vecMs.size() / 2];
 }
 
+// A run that fails is said at once: its time would be no figure at all.
 bool Run(const QString& strProgram, const QStringList& lstArgs)
 {
     QProcess process;
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(strProgram, lstArgs);
-    return process.waitForFinished(120000) && process.exitCode() == 0;
+    const bool bOk = process.waitForFinished(120000) && process.exitCode() == 0;
+    if (!bOk)
+        std::fprintf(stderr, "FAILED: %s %s\n", qPrintable(strProgram),
+                     qPrintable(lstArgs.join(' ').left(200)));
+    return bOk;
 }
 
 QStringList FfmpegGrab(const QString& strVideo, int nFrame, const QString& strOut)
@@ -217,7 +222,7 @@ int main(int argc, char** argv)
             {
                 Run("ffmpeg", {"-loglevel", "error", "-y", "-i", strVideo, "-vf",
                                "select='" + lstSelect.join('+') + "'", "-fps_mode", "passthrough",
-                               QString("%1/sel_%%03d.%2").arg(strOut, pszType)});
+                               strOut + "/sel_%03d." + pszType});
             },
             3);
         Row(QString("100 frames: one call vs one select (%1)").arg(pszType).toLocal8Bit(), hundred,
