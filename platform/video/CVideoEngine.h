@@ -73,10 +73,10 @@ public:
     const CFrameIndex& GetIndex() const { return m_Index; }
 
     // A new reference to frame nFrame (free it with av_frame_free), checked to be that frame:
-    // the decoder identifies each picture by the packet it came from, and its coding type must
-    // be the one the index read. Null when that frame cannot be decoded (damaged, not what the
-    // index says, or past what can still be read), with the reason, naming the frame, in
-    // *pstrReason.
+    // the decoder identifies each picture by the packet it came from, and it must be a B
+    // picture exactly where the index read one. Null when that frame cannot be decoded (damaged,
+    // not what the index says, or past what can still be read), with the reason, naming the frame,
+    // in *pstrReason.
     AVFrame* GetFrame(int nFrame, EKeep eKeep, QString* pstrReason = nullptr);
     // Changes the cache bound (kCacheBytes by default); 0 keeps only the frame last asked for.
     void SetCacheLimitBytes(size_t nLimitBytes);

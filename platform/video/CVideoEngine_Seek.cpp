@@ -134,18 +134,12 @@ bool CVideoEngine::DiscardOtherStreams()
 
 bool CVideoEngine::IsPictureOf(const AVFrame* pFrame, int nFrame) const
 {
+    // B pictures against anchors is what a wrong order mixes up; an anchor's own type is not
+    // compared, as a field pair is an I and a P field in one frame.
     const int nType = m_Index.GetPacket(m_Index.PacketOfFrame(nFrame)).picture.nPictType;
-    switch (nType)
-    {
-    case 1:
-        return pFrame->pict_type == AV_PICTURE_TYPE_I;
-    case 2:
-        return pFrame->pict_type == AV_PICTURE_TYPE_P || pFrame->pict_type == AV_PICTURE_TYPE_S;
-    case 3:
-        return pFrame->pict_type == AV_PICTURE_TYPE_B;
-    default:
-        return true; // the index read no type to compare
-    }
+    if (nType == 0 || pFrame->pict_type == AV_PICTURE_TYPE_NONE)
+        return true; // nothing to compare
+    return (nType == 3) == (pFrame->pict_type == AV_PICTURE_TYPE_B);
 }
 
 AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep, QString* pstrReason)
@@ -209,8 +203,8 @@ AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep, QString* pstrReason)
             {
                 av_frame_unref(m_pFrame);
                 m_nNextPacket = -1; // the order is not what the index says: seek afresh
-                return Fail("was decoded as a picture of another coding type than the file's "
-                            "index says: it would not be the frame asked for");
+                return Fail("was decoded as another kind of picture than the file's index says "
+                            "(B against I or P): it would not be the frame asked for");
             }
             if (m_setSkipped.size() > 4096)
                 std::erase_if(m_setSkipped, [this](int n) { return n <= m_nLastOutFrame; });
