@@ -5,6 +5,8 @@
 #include "CCamPaneToolBar.h"
 #include "CCapBase.h"
 #include "CSetObj.h"
+#include "CTimedGrab.h"
+#include "CTimedGrabDlg.h"
 
 #include <QAction>
 #include <QTimer>
@@ -59,6 +61,8 @@ bool CCamPane::Create()
     m_pCamDlg->SetBackColor(g_SetObj.m_clrBack);
     m_pCamDlg->OnInitDialog();
     m_pCamDlg->show();
+    m_pTimedGrab = new CTimedGrab(m_pCamDlg, this);
+    connect(m_pTimedGrab, &CTimedGrab::StateChanged, this, &CCamPane::UpdateCommandUI);
 
     m_pToolBar = new CCamPaneToolBar(this);
     for (const int nId : CCamPaneToolBar::GetCommandIds())
@@ -78,6 +82,7 @@ void CCamPane::Shutdown()
     m_pCapBase = nullptr;
     if (!m_pCamDlg)
         return;
+    m_pTimedGrab->Stop();
     m_pCamDlg->Shutdown();
     UpdateCommandUI();
 }
@@ -105,6 +110,7 @@ void CCamPane::UpdateCommandUI()
         return;
     for (const int nId : CCamPaneToolBar::GetCommandIds())
         m_pToolBar->GetAction(nId)->setEnabled(IsCommandEnabled(nId));
+    m_pToolBar->GetAction(ID_CAM_TIMEDGRAB)->setChecked(m_pTimedGrab->IsActive());
 }
 
 bool CCamPane::IsCommandEnabled(int nId) const
@@ -115,6 +121,7 @@ bool CCamPane::IsCommandEnabled(int nId) const
         return m_pCamDlg->m_bStopped == 1;
     case ID_CAM_STOP:
     case ID_CAM_GRAB:
+    case ID_CAM_TIMEDGRAB:
         return m_pCamDlg->m_bStopped == 0;
     default:
         return true; // Property, Format
@@ -156,14 +163,33 @@ void CCamPane::OnCommand(int nId)
         m_pFaultWatch->stop();
         pCapBase->PauseChan(dlg.m_nChan);
         dlg.m_bStopped = 1;
+        m_pTimedGrab->Stop();
         break;
     case ID_CAM_GRAB:
         dlg.RequestGrab();
+        break;
+    case ID_CAM_TIMEDGRAB:
+        OnTimedGrab();
         break;
     default:
         return;
     }
     UpdateCommandUI();
+}
+
+void CCamPane::OnTimedGrab()
+{
+    if (m_pTimedGrab->IsActive())
+    {
+        m_pTimedGrab->Stop();
+        return;
+    }
+    // Only while the picture runs (never after Shutdown).
+    if (m_pCamDlg->m_bStopped != 0)
+        return;
+    CTimedGrabDlg dlg(this);
+    if (dlg.exec() == QDialog::Accepted && m_pCamDlg->m_bStopped == 0)
+        m_pTimedGrab->Start(dlg.GetIntervalSec(), dlg.GetStopAfter());
 }
 
 void CCamPane::WatchFaults()
@@ -186,5 +212,6 @@ void CCamPane::OnChanFault(int nFault)
     }
     dlg.m_bStopped = 1;
     dlg.CancelGrabRequest();
+    m_pTimedGrab->Stop();
     UpdateCommandUI();
 }

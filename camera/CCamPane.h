@@ -6,12 +6,14 @@ class CCamDlg;
 class CCamPaneToolBar;
 class CCapBase;
 class CClipSink;
+class CTimedGrab;
 class QTimer;
 
 // The contents of one camera pane (the main frame puts it in a QDockWidget): the camera
 // toolbar across the top at its natural height, the camera dialog with the channel's picture
 // filling the rest. It handles the toolbar's commands and their enable rules: Property and
-// Format always, Preview while the picture is stopped, Stop and Grab Image while it runs.
+// Format always, Preview while the picture is stopped, Stop, Grab Image and Timed Grab while
+// it runs (Timed Grab is checked while it grabs; Stop ends it).
 // Focus given to the pane goes to the dialog. objectName "CamPane<channel index>". When the
 // channel's stream fails (device busy, unplugged, format refused) the pane stops it, says why
 // in the picture area and offers Preview again.
@@ -54,6 +56,7 @@ public:
 
     CCamDlg* GetCamDlg() const { return m_pCamDlg; }
     CCamPaneToolBar* GetToolBar() const { return m_pToolBar; }
+    CTimedGrab* GetTimedGrab() const { return m_pTimedGrab; }
 
 protected:
     void resizeEvent(QResizeEvent* pEvent) override;
@@ -63,6 +66,8 @@ protected:
 
 private:
     bool IsCommandEnabled(int nId) const;
+    // The Timed Grab toggle: asks how, then starts; or stops.
+    void OnTimedGrab();
     // The channel's stream failed or was refused: stopped, a pending grab forgotten, the
     // reason shown over the picture until a Preview succeeds.
     void OnChanFault(int nFault);
@@ -70,6 +75,7 @@ private:
 
     CCamDlg* m_pCamDlg = nullptr;          // child, owned
     CCamPaneToolBar* m_pToolBar = nullptr; // child
+    CTimedGrab* m_pTimedGrab = nullptr;    // child
     CCapBase* m_pCapBase = nullptr;        // not owned
     int m_nChan = -1;
     CClipSink* m_pSink = nullptr; // not owned

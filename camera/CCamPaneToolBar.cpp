@@ -12,6 +12,8 @@ constexpr SPaneButton kButtons[] = {
     {ID_CAM_STOP, "Stop", "Stop", "media-playback-stop", ":/camera/icons/media-playback-stop.svg",
      EPaneButton::Push, EPaneAfter::Separator},
     {ID_CAM_GRAB, "Grab Image", "Grab Image", "camera-photo", ":/camera/icons/camera-photo.svg"},
+    {ID_CAM_TIMEDGRAB, "Grab an image every few seconds until pressed again", "Timed Grab",
+     "pictavo-timed-grab", ":/camera/icons/pictavo-timed-grab.svg", EPaneButton::Checkable},
 };
 
 constexpr auto kCommandIds = PaneCommandIds(kButtons);

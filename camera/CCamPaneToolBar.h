@@ -12,10 +12,12 @@ enum ECamCommand : int
     ID_CAM_PREVIEW = 32810,
     ID_CAM_STOP = 32811,
     ID_CAM_GRAB = 32812,
+    // After the five: the time-lapse toggle.
+    ID_CAM_TIMEDGRAB = 32821,
 };
 
-// The five buttons of a camera pane: Property, Format | Preview, Stop | Grab Image. The owning
-// pane connects the actions and sets their enable state. User-interface thread only.
+// The buttons of a camera pane: Property, Format | Preview, Stop | Grab Image, then Timed Grab. The
+// owning pane connects the actions and sets their enable state. User-interface thread only.
 class CCamPaneToolBar : public CPaneToolBar
 {
     Q_OBJECT

@@ -41,10 +41,28 @@ AVPixelFormat PlainFormat(AVPixelFormat eFormat, bool& bFullRange)
         return eFormat;
     }
 }
+
+// The planar format a packed camera format unpacks to without loss: libswscale converts that
+// to BGR24 about three times faster than the packed format, with the same result (within one
+// level). Semi-planar 4:2:0 is left alone: its planar path interpolates chroma differently.
+AVPixelFormat PlanarFormat(AVPixelFormat eFormat)
+{
+    switch (eFormat)
+    {
+    case AV_PIX_FMT_YUYV422:
+    case AV_PIX_FMT_YVYU422:
+    case AV_PIX_FMT_UYVY422:
+        return AV_PIX_FMT_YUV422P;
+    default:
+        return AV_PIX_FMT_NONE;
+    }
+}
 } // namespace
 
 CFrameConverter::~CFrameConverter()
 {
+    sws_freeContext(m_pToPlanar);
+    av_frame_free(&m_pPlanar);
     sws_freeContext(m_pSws);
     av_free(m_pAligned);
 }
@@ -53,11 +71,28 @@ int CFrameConverter::Setup(const AVFrame& src)
 {
     sws_freeContext(m_pSws);
     m_pSws = nullptr;
+    sws_freeContext(m_pToPlanar);
+    m_pToPlanar = nullptr;
+    av_frame_free(&m_pPlanar);
     av_freep(&m_pAligned);
     m_nFormat = -1;
 
     bool bFullRange = src.color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat eFormat = PlainFormat(static_cast<AVPixelFormat>(src.format), bFullRange);
+    AVPixelFormat eFormat = PlainFormat(static_cast<AVPixelFormat>(src.format), bFullRange);
+    if (const AVPixelFormat ePlanar = PlanarFormat(eFormat); ePlanar != AV_PIX_FMT_NONE)
+    {
+        m_pToPlanar = sws_getContext(src.width, src.height, eFormat, src.width, src.height, ePlanar,
+                                     SWS_BICUBIC, nullptr, nullptr, nullptr);
+        m_pPlanar = av_frame_alloc();
+        if (!m_pToPlanar || !m_pPlanar)
+            return AVERROR(ENOMEM);
+        m_pPlanar->format = ePlanar;
+        m_pPlanar->width = src.width;
+        m_pPlanar->height = src.height;
+        if (const int nResult = av_frame_get_buffer(m_pPlanar, 0); nResult < 0)
+            return nResult;
+        eFormat = ePlanar;
+    }
     m_pSws = sws_getContext(src.width, src.height, eFormat, src.width, src.height, AV_PIX_FMT_BGR24,
                             SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m_pSws)
@@ -99,9 +134,16 @@ int CFrameConverter::Convert(const AVFrame& src, SFrame& frame)
         if (const int nResult = Setup(src); nResult < 0)
             return nResult;
 
+    const AVFrame* pIn = &src;
+    if (m_pToPlanar)
+    {
+        sws_scale(m_pToPlanar, src.data, src.linesize, 0, m_nHeight, m_pPlanar->data,
+                  m_pPlanar->linesize);
+        pIn = m_pPlanar;
+    }
     uint8_t* pDst[4] = {m_pAligned};
     const int nDstStride[4] = {m_nAlignedStride};
-    sws_scale(m_pSws, src.data, src.linesize, 0, m_nHeight, pDst, nDstStride);
+    sws_scale(m_pSws, pIn->data, pIn->linesize, 0, m_nHeight, pDst, nDstStride);
 
     const size_t nRowBytes = static_cast<size_t>(m_nWidth) * 3;
     frame.lstData.resize(nRowBytes * static_cast<size_t>(m_nHeight));

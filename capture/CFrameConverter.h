@@ -9,8 +9,9 @@ struct SwsContext;
 
 // Converts the decoded frames of one stream to tightly packed bottom-up BGR24. libswscale may
 // write past the end of a row for widths its vector code does not divide, so it converts into
-// an aligned buffer with slack and the rows are then copied into place. The conversion is set
-// up once per stream format (size and pixel format) and kept while they stay the same.
+// an aligned buffer with slack and the rows are then copied into place. Packed 4:2:2 YUV is
+// unpacked to planar first, which converts far faster. The conversion is set up once
+// per stream format (size, pixel format, range) and kept while they stay the same.
 // Lives on one streaming thread.
 class CFrameConverter
 {
@@ -28,6 +29,8 @@ public:
 private:
     int Setup(const AVFrame& src);
 
+    SwsContext* m_pToPlanar = nullptr; // packed 4:2:2: unpacked first
+    AVFrame* m_pPlanar = nullptr;
     SwsContext* m_pSws = nullptr;
     int m_nWidth = 0;
     int m_nHeight = 0;

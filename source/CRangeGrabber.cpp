@@ -2,6 +2,7 @@
 
 #include "CClipObj.h"
 #include "CDeinterlacer.h"
+#include "CRangePlan.h"
 #include "CVideoEngine.h"
 #include "CVideoFrameSource.h"
 
@@ -63,7 +64,8 @@ bool OnUiThread()
 struct CRangeGrabber::SPrepared
 {
     quint32 nFrame = 0;
-    AVFrame* pFrame = nullptr; // null: the frame could not be decoded
+    AVFrame* pFrame = nullptr; // null: the frame could not be decoded, for strReason
+    QString strReason;
     ~SPrepared() { av_frame_free(&pFrame); }
 };
 
@@ -117,7 +119,7 @@ void CRangeGrabber::Wait()
     lock.unlock();
     m_worker.join();
     m_bFinishReported = true;
-    Deliver();
+    Deliver(EDeliver::Remaining);
 }
 
 void CRangeGrabber::WorkerMain()
@@ -131,31 +133,31 @@ void CRangeGrabber::WorkerMain()
     else
     {
         // Encoding is the slow part of a grab: a few frames are written at once while the
-        // next ones decode. At most as many wait as there are helpers.
+        // next ones decode.
         const int nHelpers = std::clamp(QThread::idealThreadCount() - 2, 1, 8);
         std::vector<std::thread> vecHelpers;
         for (int i = 0; i < nHelpers; ++i)
             vecHelpers.emplace_back(&CRangeGrabber::EncoderMain, this, pEngine->GetFrameRate(),
                                     pEngine->GetWidth(), pEngine->GetHeight());
-        for (quint32 nFrame : m_job.vecFrames)
-        {
-            {
-                std::unique_lock lock(m_mutex);
-                m_cv.wait(lock, [this, nHelpers]
-                          { return m_bCancel || int(m_dqPrepared.size()) < nHelpers; });
-                if (m_bCancel)
-                    break;
-            }
-            auto pPrepared = std::make_unique<SPrepared>();
-            pPrepared->nFrame = nFrame;
-            pPrepared->pFrame =
-                CDeinterlacer::GetShownFrame(*pEngine, int(nFrame), CVideoEngine::EKeep::Target);
-            std::lock_guard lock(m_mutex);
-            if (m_bCancel)
-                break;
-            m_dqPrepared.push_back(std::move(pPrepared));
-            m_cv.notify_all();
-        }
+        // Frames of groups far apart are shared with a second engine of its own, which decodes
+        // the later groups at the same time (decoding is the slow part of a sparse range).
+        const size_t nSplit = CRangePlan::SplitPoint(pEngine->GetIndex(), m_job.vecFrames);
+        const size_t nEnd = m_job.vecFrames.size();
+        std::thread later;
+        if (nSplit > 0)
+            later = std::thread(
+                [this, nSplit, nEnd, nHelpers, nFrames = pEngine->GetFrameCount()]
+                {
+                    const std::shared_ptr<CVideoEngine> pOwn =
+                        CVideoEngine::Open(m_job.strVideo, nullptr, CVideoEngine::EShare::Private);
+                    if (pOwn && pOwn->GetFrameCount() == nFrames)
+                        Decode(*pOwn, nSplit, nEnd, nHelpers);
+                    else
+                        Fail(QStringLiteral("%1 cannot be opened again").arg(m_job.strVideo));
+                });
+        Decode(*pEngine, 0, nSplit > 0 ? nSplit : nEnd, nHelpers);
+        if (later.joinable())
+            later.join();
         {
             std::lock_guard lock(m_mutex);
             m_bNoMoreFrames = true;
@@ -171,6 +173,30 @@ void CRangeGrabber::WorkerMain()
     }
     QMetaObject::invokeMethod(
         this, [this] { OnWorkerEnded(); }, Qt::QueuedConnection);
+}
+
+void CRangeGrabber::Decode(CVideoEngine& engine, size_t nFrom, size_t nTo, int nHelpers)
+{
+    for (size_t i = nFrom; i < nTo; ++i)
+    {
+        {
+            // At most as many frames wait as there are helpers.
+            std::unique_lock lock(m_mutex);
+            m_cv.wait(lock, [this, nHelpers]
+                      { return m_bCancel || int(m_dqPrepared.size()) < nHelpers; });
+            if (m_bCancel)
+                return;
+        }
+        auto pPrepared = std::make_unique<SPrepared>();
+        pPrepared->nFrame = m_job.vecFrames[i];
+        pPrepared->pFrame = CDeinterlacer::GetShownFrame(
+            engine, int(pPrepared->nFrame), CVideoEngine::EKeep::Target, &pPrepared->strReason);
+        std::lock_guard lock(m_mutex);
+        if (m_bCancel)
+            return;
+        m_dqPrepared.push_back(std::move(pPrepared));
+        m_cv.notify_all();
+    }
 }
 
 void CRangeGrabber::EncoderMain(SFrameRate rate, int nWidth, int nHeight)
@@ -225,27 +251,35 @@ void CRangeGrabber::Settle(quint32 nFrame, CClipObj* pClip)
     {
         std::lock_guard lock(m_mutex);
         m_mapSettled[nFrame] = pClip;
+        ++m_nSettled;
     }
     if (OnUiThread())
-        Deliver();
+        Deliver(EDeliver::InOrder);
     else
         QMetaObject::invokeMethod(
-            this, [this] { Deliver(); }, Qt::QueuedConnection);
+            this, [this] { Deliver(EDeliver::InOrder); }, Qt::QueuedConnection);
 }
 
-void CRangeGrabber::Deliver()
+void CRangeGrabber::Deliver(EDeliver eDeliver)
 {
-    const size_t nBefore = m_nDelivered;
+    int nSettled = 0;
     for (;;)
     {
         CClipObj* pClip = nullptr;
         {
             std::lock_guard lock(m_mutex);
+            nSettled = int(m_nSettled);
             if (m_nDelivered >= m_job.vecFrames.size())
                 break;
             const auto it = m_mapSettled.find(m_job.vecFrames[m_nDelivered]);
             if (it == m_mapSettled.end())
-                break;
+            {
+                // Never written (cancelled before its turn): once all is over, passed by.
+                if (eDeliver == EDeliver::InOrder)
+                    break;
+                ++m_nDelivered;
+                continue;
+            }
             pClip = it->second;
             m_mapSettled.erase(it);
         }
@@ -256,8 +290,11 @@ void CRangeGrabber::Deliver()
             m_pSink->OnAddClip(pClip);
         }
     }
-    if (m_nDelivered != nBefore)
-        emit Progress(int(m_nDelivered), GetTotal());
+    if (nSettled != m_nReported)
+    {
+        m_nReported = nSettled;
+        emit Progress(nSettled, GetTotal());
+    }
 }
 
 void CRangeGrabber::OnWorkerEnded()

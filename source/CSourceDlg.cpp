@@ -6,9 +6,11 @@
 #include "CGrabStore.h"
 #include "CSetObj.h"
 #include "CSysRef.h"
+#include "CVideoOpener.h"
 #include "ColorRef.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -18,6 +20,8 @@
 namespace
 {
 constexpr int kTimerPeriodMs = 40;
+// A file indexed within this time opens at once; a longer one opens when its index is ready.
+constexpr std::chrono::milliseconds kOpenWait(100);
 constexpr double kRateStep = 1.1;
 // The sound keeps its pitch between these rates and is muted outside them.
 constexpr double kMinSoundRate = 0.5;
@@ -68,6 +72,7 @@ CSourceDlg::CSourceDlg(QWidget* pParent)
 
 CSourceDlg::~CSourceDlg()
 {
+    m_pOpener.reset();
     m_Timer.stop();
     m_pAudio.reset();
     m_pGraph.reset();
@@ -141,6 +146,52 @@ void CSourceDlg::OpenChosenFile(const QString& strPath)
 }
 
 bool CSourceDlg::OpenVideo(const QString& strPath, double dRate, quint32 nStartFrame)
+{
+    // The index pass reads the whole file: it runs off this thread, with its progress in the
+    // status bar, and the video shown stays until the new one is ready. Another open cancels
+    // it. Reports come from the opener's thread as queued calls.
+    const int nGeneration = ++m_nOpenGeneration;
+    const QString strName = QFileInfo(strPath).fileName();
+    CVideoOpener::SCallbacks callbacks;
+    callbacks.fnProgress = [this, nGeneration, strName](double dShare)
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this, nGeneration, strName, dShare]
+            {
+                if (nGeneration == m_nOpenGeneration && m_pOpener)
+                    emit StatusMessage(
+                        QStringLiteral("Indexing %1: %2%").arg(strName).arg(int(dShare * 100)));
+            },
+            Qt::QueuedConnection);
+    };
+    callbacks.fnDone = [this, nGeneration, strPath, dRate,
+                        nStartFrame](std::shared_ptr<CVideoEngine>, const QString&)
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this, nGeneration, strPath, dRate, nStartFrame]
+            {
+                if (nGeneration != m_nOpenGeneration || !m_pOpener)
+                    return;
+                OpenIndexed(strPath, dRate, nStartFrame);
+                m_pOpener.reset();
+            },
+            Qt::QueuedConnection);
+    };
+    m_pOpener = std::make_unique<CVideoOpener>(strPath, std::move(callbacks));
+    if (!m_pOpener->WaitDone(kOpenWait))
+    {
+        emit StatusMessage(QStringLiteral("Indexing %1...").arg(strName));
+        return true;
+    }
+    // The opener holds the indexed engine until the open below has taken it.
+    const bool bOpened = OpenIndexed(strPath, dRate, nStartFrame);
+    m_pOpener.reset();
+    return bOpened;
+}
+
+bool CSourceDlg::OpenIndexed(const QString& strPath, double dRate, quint32 nStartFrame)
 {
     if (!m_FileInfo.SetFileName(strPath) || m_FileInfo.GetVideoStreamCount() <= 0)
     {

@@ -18,6 +18,7 @@ class CAudioPlayer;
 class CClipObj;
 class CClipSink;
 class CDSGraph;
+class CVideoOpener;
 
 // One row of the Open dialog's filter list: the name shown and its ';'-separated patterns.
 struct SVideoFileFilter
@@ -114,6 +115,8 @@ protected:
     void timerEvent(QTimerEvent* pEvent) override;
 
 private:
+    // OpenVideo once the file is indexed.
+    bool OpenIndexed(const QString& strPath, double dRate, quint32 nStartFrame);
     void SeekTo(quint32 nFrame);
     void OnSliderScroll();
     void ApplyRate();
@@ -140,4 +143,8 @@ private:
     QBasicTimer m_Timer;
     FileChooser m_FileChooser;
     CClipSink* m_pClipSink = nullptr;
+    // The index pass of the file being opened, and the number of that open: reports of an
+    // earlier one are dropped. Last, so it is stopped before the rest goes.
+    int m_nOpenGeneration = 0;
+    std::unique_ptr<CVideoOpener> m_pOpener;
 };

@@ -1,8 +1,13 @@
-// pictavo-grab VIDEO FRAME... [--type bmp|jpg|png|gif|tif] [--out DIR]
+// pictavo-grab VIDEO [FRAME...] [--range A-B] [--every N | --every-sec T] [--deinterlace]
+//              [--type bmp|jpg|png|gif|tif] [--out DIR]
 // Writes each frame as "<stem>_<frame>.<ext>" in DIR (the current folder by default) with the
-// engine, naming and encoders of the program's own grabs.
+// engine, naming and encoders of the program's own grabs. --range takes frames A to B (the whole
+// file when only a step is given) every N frames or every T seconds, as Grab Range does;
+// --deinterlace makes frames flagged interlaced whole, as the program's Auto option does.
+#include "CDeinterlacer.h"
 #include "CGrabStore.h"
 #include "CImage.h"
+#include "CRangePlan.h"
 #include "CVideoEngine.h"
 
 extern "C"
@@ -14,12 +19,16 @@ extern "C"
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <future>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -31,8 +40,9 @@ void Fail(const QString& strMessage)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pictavo-grab VIDEO FRAME... [--type bmp|jpg|png|gif|tif] "
-                         "[--out DIR]\n");
+    std::fprintf(stderr, "usage: pictavo-grab VIDEO [FRAME...] [--range A-B] "
+                         "[--every N | --every-sec T] [--deinterlace] "
+                         "[--type bmp|jpg|png|gif|tif] [--out DIR]\n");
     return 2;
 }
 
@@ -53,31 +63,40 @@ struct SGrabJob
 };
 
 // Grabs vecFrames (in file order) with the calls of the program's own grab (CFileInfo::
-// GetBitmap): each frame is encoded and written on a helper while the next one decodes, at most
-// one save in flight, so two frames in memory. False when a frame was not decoded or written.
-// Called on one thread per engine; the job is only read.
-bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, const SGrabJob& job)
+// GetBitmap): frames are encoded and written on helpers while the next ones decode, with
+// nSavers saves in flight at most, so memory stays bounded (PNG encoding of 1080p takes longer
+// than decoding a frame). False when a frame was not decoded or written. Called on one thread
+// per engine; the job is only read.
+bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, const SGrabJob& job,
+                size_t nSavers)
 {
-    std::future<bool> futSave;
+    std::deque<std::future<bool>> queSaves;
     bool bOk = true;
+    const auto WaitOldest = [&]
+    {
+        if (!queSaves.front().get())
+            bOk = false;
+        queSaves.pop_front();
+    };
     for (quint32 nFrame : vecFrames)
     {
         QString strReason;
-        AVFrame* pFrame = engine.GetFrame(int(nFrame), CVideoEngine::EKeep::Target, &strReason);
+        AVFrame* pFrame = CDeinterlacer::GetShownFrame(engine, int(nFrame),
+                                                       CVideoEngine::EKeep::Target, &strReason);
         CImage image(CVideoEngine::ToImage(pFrame, engine.GetWidth(), engine.GetHeight(),
                                            QImage::Format_RGB888));
         if (pFrame && image.IsNull())
             strReason = QString("frame %1 cannot be converted to an image").arg(nFrame);
         av_frame_free(&pFrame);
-        if (futSave.valid() && !futSave.get())
-            bOk = false;
         if (image.IsNull())
         {
             Fail(QString("%1: %2").arg(job.strVideo, strReason));
             bOk = false;
             continue;
         }
-        futSave = std::async(
+        if (queSaves.size() >= nSavers)
+            WaitOldest();
+        queSaves.push_back(std::async(
             std::launch::async,
             [image = std::move(image), nFrame, &job]
             {
@@ -90,50 +109,11 @@ bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, con
                 }
                 std::printf("%s\n", qPrintable(names.strPath));
                 return true;
-            });
+            }));
     }
-    if (futSave.valid() && !futSave.get())
-        bOk = false;
+    while (!queSaves.empty())
+        WaitOldest();
     return bOk;
-}
-
-// Where the sorted frames are best cut in two for two decoders: at the start of a key-frame
-// group, so each side decodes its groups in one pass, where the frames each side decodes (from
-// a group's key frame to its last frame asked for) are most even. 0 (no cut) for one group.
-size_t SplitPoint(const CFrameIndex& index, const std::vector<quint32>& vecFrames)
-{
-    std::vector<size_t> vecGroupStart;
-    std::vector<qint64> vecCost;
-    int nGroupKey = -1;
-    for (size_t i = 0; i < vecFrames.size(); ++i)
-    {
-        const int nFrame = int(vecFrames[i]);
-        const int nKeyFrame = index.GetPacket(index.KeyPacketFor(nFrame)).nSyncFrame;
-        if (nKeyFrame != nGroupKey)
-        {
-            vecGroupStart.push_back(i);
-            vecCost.push_back(0);
-            nGroupKey = nKeyFrame;
-        }
-        vecCost.back() = nFrame - nKeyFrame + 1;
-    }
-    qint64 nTotal = 0;
-    for (qint64 nCost : vecCost)
-        nTotal += nCost;
-    size_t nBest = 0;
-    qint64 nBestLonger = nTotal;
-    qint64 nBefore = 0;
-    for (size_t g = 1; g < vecCost.size(); ++g)
-    {
-        nBefore += vecCost[g - 1];
-        const qint64 nLonger = std::max(nBefore, nTotal - nBefore);
-        if (nLonger < nBestLonger)
-        {
-            nBestLonger = nLonger;
-            nBest = vecGroupStart[g];
-        }
-    }
-    return nBest;
 }
 } // namespace
 
@@ -146,10 +126,52 @@ int main(int argc, char** argv)
     QString strVideo;
     std::vector<quint32> vecFrames;
     CGrabStore::STarget target{QStringLiteral("."), 0};
+    std::optional<std::pair<quint32, quint32>> range;
+    std::optional<quint32> nEveryFrames;
+    std::optional<double> dEverySec;
+    CDeinterlacer::SetMode(EDeinterlace::Off);
     for (qsizetype i = 0; i < lstArgs.size(); ++i)
     {
         const QString& strArg = lstArgs[i];
-        if (strArg == "--type" || strArg == "--out")
+        if (strArg == "--deinterlace")
+            CDeinterlacer::SetMode(EDeinterlace::Auto);
+        else if (strArg == "--range" || strArg == "--every" || strArg == "--every-sec")
+        {
+            if (++i >= lstArgs.size())
+                return Usage();
+            const QString& strValue = lstArgs[i];
+            bool bOk = false;
+            if (strArg == "--range")
+            {
+                const QStringList lstEnds = strValue.split(QLatin1Char('-'));
+                bool bLastOk = false;
+                const qulonglong nA = lstEnds.size() == 2 ? lstEnds[0].toULongLong(&bOk) : 0;
+                const qulonglong nB = lstEnds.size() == 2 ? lstEnds[1].toULongLong(&bLastOk) : 0;
+                bOk = bOk && bLastOk && nA <= nB && nB <= 0xffffffffull;
+                if (bOk)
+                    range = std::pair{quint32(nA), quint32(nB)};
+            }
+            else if (strArg == "--every")
+            {
+                const qulonglong nEvery = strValue.toULongLong(&bOk);
+                bOk = bOk && nEvery > 0 && nEvery <= 0xffffffffull;
+                if (bOk)
+                    nEveryFrames = quint32(nEvery);
+            }
+            else
+            {
+                const double dSec = strValue.toDouble(&bOk);
+                bOk = bOk && dSec > 0 && std::isfinite(dSec);
+                if (bOk)
+                    dEverySec = dSec;
+            }
+            if (!bOk)
+            {
+                Fail(QString("\"%1\" is not a valid %2").arg(strValue, strArg));
+                return Usage();
+            }
+        }
+        else if (strArg == "--type" || strArg == "--out")
         {
             if (++i >= lstArgs.size())
                 return Usage();
@@ -179,7 +201,8 @@ int main(int argc, char** argv)
             vecFrames.push_back(quint32(nFrame));
         }
     }
-    if (strVideo.isEmpty() || vecFrames.empty())
+    const bool bRange = range || nEveryFrames || dEverySec;
+    if (strVideo.isEmpty() || (vecFrames.empty() && !bRange) || (nEveryFrames && dEverySec))
         return Usage();
     if (!QFileInfo(target.strImageDir).isDir())
     {
@@ -197,6 +220,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const quint32 nFrameCount = quint32(pEngine->GetFrameCount());
+    if (bRange)
+    {
+        const auto [nFirst, nLast] = range.value_or(std::pair{0u, nFrameCount - 1});
+        const std::vector<quint32> vecRange =
+            dEverySec ? CRangePlan::EverySeconds(nFirst, nLast, *dEverySec, pEngine->GetFrameRate())
+                      : CRangePlan::EveryFrames(nFirst, nLast, nEveryFrames.value_or(1));
+        vecFrames.insert(vecFrames.end(), vecRange.begin(), vecRange.end());
+    }
     for (quint32 nFrame : vecFrames)
     {
         if (nFrame >= nFrameCount)
@@ -217,15 +248,19 @@ int main(int argc, char** argv)
 
     // Frames of more than one group are shared between this engine and one of its own on the
     // same file, which decodes the later groups at the same time.
-    const size_t nSplit = SplitPoint(pEngine->GetIndex(), vecOrder);
+    const size_t nSplit = CRangePlan::SplitPoint(pEngine->GetIndex(), vecOrder);
     const auto itSplit = nSplit == 0 ? vecOrder.end() : vecOrder.begin() + qsizetype(nSplit);
     const std::vector<quint32> vecLater(itSplit, vecOrder.end());
     vecOrder.erase(itSplit, vecOrder.end());
+    // One save in flight per core, shared by the engines: encoding (PNG above all) is slower
+    // than decoding, and a decoder waits once its share is in flight.
+    const size_t nSavers =
+        size_t(std::max(1, QThread::idealThreadCount() / (vecLater.empty() ? 1 : 2)));
     std::future<bool> futLater;
     if (!vecLater.empty())
     {
         futLater = std::async(std::launch::async,
-                              [&job, &vecLater, nFrameCount]
+                              [&job, &vecLater, nFrameCount, nSavers]
                               {
                                   const std::shared_ptr<CVideoEngine> pOwn = CVideoEngine::Open(
                                       job.strVideo, nullptr, CVideoEngine::EShare::Private);
@@ -234,10 +269,10 @@ int main(int argc, char** argv)
                                       Fail(QString("cannot open %1 again").arg(job.strVideo));
                                       return false;
                                   }
-                                  return GrabFrames(*pOwn, vecLater, job);
+                                  return GrabFrames(*pOwn, vecLater, job, nSavers);
                               });
     }
-    bool bFailed = !GrabFrames(*pEngine, vecOrder, job);
+    bool bFailed = !GrabFrames(*pEngine, vecOrder, job, nSavers);
     if (futLater.valid() && !futLater.get())
         bFailed = true;
     // Every file is committed and every line printed: the process ends without taking down the

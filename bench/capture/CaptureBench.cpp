@@ -1,11 +1,13 @@
 // CPU time per frame of running test-pattern channels (callback that copies nothing) against
-// the ffmpeg command line reading and converting the same stream to BGR24.
+// the ffmpeg command line reading and converting the same stream to BGR24. Each figure is the
+// median of five alternating runs, so that the load of a shared machine hits both alike.
 // Usage: capture_bench [frames per channel, default 150]
 
 #include "CCapBase.h"
 #include "TestCameras.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -88,6 +90,28 @@ double FfmpegPerFrame(int nWidth, int nHeight, int nFrames)
         return -1;
     return (ChildrenCpuSec() - dStart) / nFrames;
 }
+
+constexpr int s_nRounds = 5;
+
+double Median(std::vector<double> lstValues)
+{
+    std::sort(lstValues.begin(), lstValues.end());
+    return lstValues[lstValues.size() / 2];
+}
+
+// Medians of Lensora's and the command line's CPU seconds per frame, runs alternating.
+std::pair<double, double> Compare(int nChannels, int nWidth, int nHeight, int nFrames)
+{
+    const QString strSize = QStringLiteral("%1 x %2").arg(nWidth).arg(nHeight);
+    std::vector<double> lstOurs;
+    std::vector<double> lstCli;
+    for (int i = 0; i < s_nRounds; ++i)
+    {
+        lstOurs.push_back(LensoraPerFrame(nChannels, strSize, nFrames));
+        lstCli.push_back(FfmpegPerFrame(nWidth, nHeight, nFrames));
+    }
+    return {Median(lstOurs), Median(lstCli)};
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -95,13 +119,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int nFrames = argc > 1 ? std::max(30, std::atoi(argv[1])) : 150;
 
-    const double dOne = LensoraPerFrame(1, QStringLiteral("1280 x 720"), nFrames);
-    const double dOneCli = FfmpegPerFrame(1280, 720, nFrames);
-    std::printf("1280x720, 1 channel : lensora %.3f ms CPU/frame, ffmpeg CLI %.3f ms CPU/frame\n",
-                dOne * 1e3, dOneCli * 1e3);
+    const auto [dOne, dOneCli] = Compare(1, 1280, 720, nFrames);
+    std::printf("1280x720, 1 channel : lensora %.3f ms CPU/frame, ffmpeg CLI %.3f ms CPU/frame "
+                "(ratio %.2f)\n",
+                dOne * 1e3, dOneCli * 1e3, dOne / dOneCli);
 
-    const double dFour = LensoraPerFrame(4, QStringLiteral("640 x 480"), nFrames);
-    const double dFourCli = FfmpegPerFrame(640, 480, nFrames);
+    const auto [dFour, dFourCli] = Compare(4, 640, 480, nFrames);
     std::printf("640x480, 4 channels : lensora %.3f ms CPU/frame (%.1f%% of one core at 4 x 30 "
                 "fps), ffmpeg CLI %.3f ms CPU/frame\n",
                 dFour * 1e3, dFour * 120 * 100, dFourCli * 1e3);

@@ -1,9 +1,12 @@
 // video_bench [WORK_DIR]
 // Side by side with the ffmpeg command line on a 1920x1080 H.264 file with 250-frame groups
 // (made in WORK_DIR on first use): single-frame grabs to BMP and PNG (first, worst, last),
-// ten frames in one call against ten ffmpeg processes, and Next/Previous Frame latency over
-// 100 steps with and without the decoded-frame cache. Whole-process times: five pairs run in
-// turn, medians and the median ratio; pictavo-grab is looked for beside this program.
+// ten frames in one call against ten ffmpeg processes, 100 frames in one call against one
+// ffmpeg select process, decode plus conversion against ffmpeg's to BGRA, single frames of a
+// 720p MPEG-2 program stream (against ffmpeg's fast seek, which lands on another frame there,
+// and its frame-exact select), and Next/Previous Frame latency over 100 steps with and without
+// the decoded-frame cache. Whole-process times: five pairs run in turn, medians and the median
+// ratio; pictavo-grab is looked for beside this program.
 #include "CImage.h"
 #include "CVideoEngine.h"
 #include "FfmpegRun.h"
@@ -195,7 +198,82 @@ int main(int argc, char** argv)
                        Run("ffmpeg", FfmpegGrab(strVideo, nFrame, strOut + "/ff.bmp"));
                },
                3);
-    Row("ten frames: one call vs ten processes (bmp)", ten, 0.3);
+    Row("ten frames: one call vs ten processes (bmp)", ten, 0.2);
+
+    QStringList lstHundred{strVideo, "--out", strOut};
+    QStringList lstSelect;
+    for (int nFrame = 300; nFrame < 400; ++nFrame)
+    {
+        lstHundred << QString::number(nFrame);
+        lstSelect << QString("eq(n\\,%1)").arg(nFrame);
+    }
+    for (const char* pszType : {"bmp", "png"})
+    {
+        const SPair hundred = Paired(
+            [&] {
+                Run(strGrab, lstHundred + QStringList{"--type", pszType});
+            },
+            [&]
+            {
+                Run("ffmpeg", {"-loglevel", "error", "-y", "-i", strVideo, "-vf",
+                               "select='" + lstSelect.join('+') + "'", "-fps_mode", "passthrough",
+                               QString("%1/sel_%%03d.%2").arg(strOut, pszType)});
+            },
+            3);
+        Row(QString("100 frames: one call vs one select (%1)").arg(pszType).toLocal8Bit(), hundred,
+            1.0);
+    }
+
+    // Decode and conversion of 250 frames in a row, as playback does them.
+    const SPair rate = Paired(
+        [&]
+        {
+            std::shared_ptr<CVideoEngine> pEngine =
+                CVideoEngine::Open(strVideo, nullptr, CVideoEngine::EShare::Private);
+            for (int nFrame = 250; nFrame < 500; ++nFrame)
+            {
+                AVFrame* pFrame = pEngine->GetFrame(nFrame, CVideoEngine::EKeep::Target);
+                CVideoEngine::ToImage(pFrame, pFrame->width, pFrame->height, QImage::Format_RGB32);
+                av_frame_free(&pFrame);
+            }
+        },
+        [&]
+        {
+            Run("ffmpeg", {"-loglevel", "error", "-ss", "10", "-i", strVideo, "-frames:v", "250",
+                           "-pix_fmt", "bgra", "-f", "null", "-"});
+        },
+        3);
+    std::printf("%-44s %9.1f fps %8.1f fps %7.2f x  (goal >= 0.8 x)\n",
+                "decode + conversion, 250 frames 1080p", 250e3 / rate.dOursMs, 250e3 / rate.dPeerMs,
+                rate.dPeerMs / rate.dOursMs);
+
+    const QString strMpeg2 = strDir + "/bench720.mpg";
+    if (!QFileInfo::exists(strMpeg2) &&
+        !RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25", "-frames:v", "500", "-c:v",
+                    "mpeg2video", "-b:v", "8M", "-g", "15", "-bf", "2", "-f", "mpeg", strMpeg2}))
+    {
+        std::fprintf(stderr, "ffmpeg could not make the MPEG-2 file\n");
+        return 1;
+    }
+    for (int nFrame : {13, 301})
+    {
+        const auto Ours = [&] {
+            Run(strGrab, {strMpeg2, QString::number(nFrame), "--out", strOut});
+        };
+        const SPair fast =
+            Paired(Ours, [&] { Run("ffmpeg", FfmpegGrab(strMpeg2, nFrame, strOut + "/ff.bmp")); });
+        Row(QString("MPEG-2 720p frame %1 vs -ss (another frame)").arg(nFrame).toLocal8Bit(), fast,
+            0.8);
+        const SPair exact =
+            Paired(Ours,
+                   [&]
+                   {
+                       Run("ffmpeg", {"-loglevel", "error", "-y", "-i", strMpeg2, "-vf",
+                                      QString("select='eq(n\\,%1)'").arg(nFrame), "-frames:v", "1",
+                                      strOut + "/ff.bmp"});
+                   });
+        Row(QString("MPEG-2 720p frame %1 vs exact select").arg(nFrame).toLocal8Bit(), exact, 0.8);
+    }
 
     const SStepTimes cached = StepLatency(strVideo, CVideoEngine::kCacheBytes);
     const SStepTimes uncached = StepLatency(strVideo, 0);

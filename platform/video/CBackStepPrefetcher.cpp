@@ -157,7 +157,7 @@ int CBackStepPrefetcher::NextMissing()
         return -1;
     }
     const CFrameIndex& index = m_pEngine->GetIndex();
-    const int nKey = index.GetPacket(index.KeyPacketFor(nHighest)).nFrame;
+    const int nKey = index.GetPacket(index.KeyPacketFor(nHighest)).nSyncFrame;
     for (int nFrame = std::max(m_nFillLow, nKey); nFrame <= nHighest; ++nFrame)
         if (Missing(nFrame))
             return nFrame;

@@ -151,7 +151,7 @@ void CDSGraph::PlayStep(std::unique_lock<std::mutex>& lock)
     };
     const CFrameIndex& index = pEngine->GetIndex();
     const auto KeyFrameOf = [&index](int nFrame)
-    { return index.GetPacket(index.KeyPacketFor(nFrame)).nFrame; };
+    { return index.GetPacket(index.KeyPacketFor(nFrame)).nSyncFrame; };
     const Clock::time_point tStart = Clock::now();
     const int nFrame = m_pPacer->ChooseTarget(nNext, nLast, SecondsBetween(tStart, DueAt(nNext)),
                                               1.0 / dFps, KeyFrameOf);

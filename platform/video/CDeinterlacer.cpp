@@ -9,12 +9,37 @@ extern "C"
 #include <libavutil/version.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 
 namespace
 {
 std::atomic<int> g_nMode{int(EDeinterlace::Auto)};
+
+// Engines that lately gave an interlaced frame: for those the frame before is asked for first,
+// so decoding runs forward instead of going back for it. Only the cost depends on this (an
+// address reused by a later engine merely changes the order once), never the picture.
+std::mutex g_hintMutex;
+std::deque<const CVideoEngine*> g_dqInterlaced;
+
+bool SeenInterlaced(const CVideoEngine* pEngine)
+{
+    std::lock_guard lock(g_hintMutex);
+    return std::find(g_dqInterlaced.begin(), g_dqInterlaced.end(), pEngine) != g_dqInterlaced.end();
+}
+
+void NoteInterlaced(const CVideoEngine* pEngine)
+{
+    std::lock_guard lock(g_hintMutex);
+    if (std::find(g_dqInterlaced.begin(), g_dqInterlaced.end(), pEngine) != g_dqInterlaced.end())
+        return;
+    g_dqInterlaced.push_back(pEngine);
+    if (g_dqInterlaced.size() > 8)
+        g_dqInterlaced.pop_front();
+}
 
 // One graph per frame: bwdif keeps the frames it was given, and a graph fed only the three
 // frames around the one wanted makes its result independent of what was decoded before.
@@ -122,15 +147,25 @@ AVFrame* CDeinterlacer::Deinterlace(const AVFrame* pPrev, const AVFrame* pCur, c
     return pResult;
 }
 
-AVFrame* CDeinterlacer::GetShownFrame(CVideoEngine& engine, int nFrame, CVideoEngine::EKeep eKeep)
+AVFrame* CDeinterlacer::GetShownFrame(CVideoEngine& engine, int nFrame, CVideoEngine::EKeep eKeep,
+                                      QString* pstrReason)
 {
-    AVFrame* pCur = engine.GetFrame(nFrame, eKeep);
-    if (!pCur || GetMode() == EDeinterlace::Off || !IsInterlaced(pCur))
+    const bool bAuto = GetMode() == EDeinterlace::Auto;
+    AVFrame* pPrev = bAuto && nFrame > 0 && SeenInterlaced(&engine)
+                         ? engine.GetFrame(nFrame - 1, eKeep)
+                         : nullptr;
+    AVFrame* pCur = engine.GetFrame(nFrame, eKeep, pstrReason);
+    if (!pCur || !bAuto || !IsInterlaced(pCur))
+    {
+        av_frame_free(&pPrev);
         return pCur;
-    // Forward first: the decoder goes on to the next frame; the one before is usually cached.
+    }
+    NoteInterlaced(&engine);
+    // A first interlaced frame: the one before is often still cached (stepping, playback).
+    if (!pPrev && nFrame > 0)
+        pPrev = engine.GetFrame(nFrame - 1, eKeep);
     AVFrame* pNext =
         nFrame + 1 < engine.GetFrameCount() ? engine.GetFrame(nFrame + 1, eKeep) : nullptr;
-    AVFrame* pPrev = nFrame > 0 ? engine.GetFrame(nFrame - 1, eKeep) : nullptr;
     AVFrame* pResult = Deinterlace(pPrev, pCur, pNext);
     av_frame_free(&pPrev);
     av_frame_free(&pNext);

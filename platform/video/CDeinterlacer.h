@@ -30,8 +30,10 @@ public:
     static AVFrame* Deinterlace(const AVFrame* pPrev, const AVFrame* pCur, const AVFrame* pNext);
 
     // Frame nFrame as the program shows and grabs it (free it with av_frame_free): the decoded
-    // frame, deinterlaced in Auto mode when it is flagged interlaced; null when it cannot be
-    // decoded. The neighbours are asked for after the frame itself, so a progressive frame
-    // costs nothing more.
-    static AVFrame* GetShownFrame(CVideoEngine& engine, int nFrame, CVideoEngine::EKeep eKeep);
+    // frame, deinterlaced in Auto mode when it is flagged interlaced; null, with the reason in
+    // *pstrReason, when it cannot be decoded. On an engine not yet seen giving interlaced frames
+    // the neighbours are asked for only after the frame itself, so a progressive file costs nothing
+    // more.
+    static AVFrame* GetShownFrame(CVideoEngine& engine, int nFrame, CVideoEngine::EKeep eKeep,
+                                  QString* pstrReason = nullptr);
 };

@@ -1,5 +1,7 @@
 #include "CRangePlan.h"
 
+#include "CFrameIndex.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,4 +38,40 @@ std::vector<quint32> CRangePlan::EverySeconds(quint32 nFirst, quint32 nLast, dou
             break;
     }
     return vecFrames;
+}
+
+size_t CRangePlan::SplitPoint(const CFrameIndex& index, const std::vector<quint32>& vecFrames)
+{
+    std::vector<size_t> vecGroupStart;
+    std::vector<qint64> vecCost;
+    int nGroupKey = -1;
+    for (size_t i = 0; i < vecFrames.size(); ++i)
+    {
+        const int nFrame = int(vecFrames[i]);
+        const int nKeyFrame = index.GetPacket(index.KeyPacketFor(nFrame)).nSyncFrame;
+        if (nKeyFrame != nGroupKey)
+        {
+            vecGroupStart.push_back(i);
+            vecCost.push_back(0);
+            nGroupKey = nKeyFrame;
+        }
+        vecCost.back() = nFrame - nKeyFrame + 1;
+    }
+    qint64 nTotal = 0;
+    for (qint64 nCost : vecCost)
+        nTotal += nCost;
+    size_t nBest = 0;
+    qint64 nBestLonger = nTotal;
+    qint64 nBefore = 0;
+    for (size_t g = 1; g < vecCost.size(); ++g)
+    {
+        nBefore += vecCost[g - 1];
+        const qint64 nLonger = std::max(nBefore, nTotal - nBefore);
+        if (nLonger < nBestLonger)
+        {
+            nBestLonger = nLonger;
+            nBest = vecGroupStart[g];
+        }
+    }
+    return nBest;
 }

@@ -1,12 +1,12 @@
 #include "CVideoEngine.h"
 
+#include "CFrameScaler.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <QDateTime>
@@ -68,7 +68,7 @@ bool HeaderDescribesVideo(const AVFormatContext* pFormat)
 } // namespace
 
 std::shared_ptr<CVideoEngine> CVideoEngine::Open(const QString& strPath, QString* pstrError,
-                                                 EShare eShare)
+                                                 EShare eShare, const SOpenControl* pControl)
 {
     // Damaged input is expected and handled; FFmpeg's own warnings about it are noise here.
     static const bool bQuiet = (av_log_set_level(AV_LOG_FATAL), true);
@@ -83,7 +83,7 @@ std::shared_ptr<CVideoEngine> CVideoEngine::Open(const QString& strPath, QString
     if (eShare == EShare::Private)
     {
         std::shared_ptr<CVideoEngine> pEngine(new CVideoEngine);
-        return pEngine->OpenFile(strPath, pstrError) ? pEngine : nullptr;
+        return pEngine->OpenFile(strPath, pstrError, pControl) ? pEngine : nullptr;
     }
     {
         std::lock_guard lock(g_registryMutex);
@@ -95,7 +95,7 @@ std::shared_ptr<CVideoEngine> CVideoEngine::Open(const QString& strPath, QString
         }
     }
     std::shared_ptr<CVideoEngine> pEngine(new CVideoEngine);
-    if (!pEngine->OpenFile(strPath, pstrError))
+    if (!pEngine->OpenFile(strPath, pstrError, pControl))
         return nullptr;
     std::lock_guard lock(g_registryMutex);
     for (auto it = g_mapEngines.begin(); it != g_mapEngines.end();)
@@ -150,7 +150,8 @@ bool CVideoEngine::OpenDemuxer(QString* pstrError)
     return true;
 }
 
-bool CVideoEngine::OpenFile(const QString& strPath, QString* pstrError)
+bool CVideoEngine::OpenFile(const QString& strPath, QString* pstrError,
+                            const SOpenControl* pControl)
 {
     m_strPath = strPath;
     if (!OpenDemuxer(pstrError))
@@ -194,26 +195,46 @@ bool CVideoEngine::OpenFile(const QString& strPath, QString* pstrError)
                   std::strcmp(pszName, "mpegvideo") == 0 || std::strcmp(pszName, "m4v") == 0 ||
                   std::strcmp(pszName, "h264") == 0 || std::strcmp(pszName, "hevc") == 0;
 
-    BuildIndex();
+    if (!BuildIndex(pControl))
+    {
+        if (pstrError)
+            *pstrError = QStringLiteral("Cancelled");
+        return false;
+    }
     if (!FitDecoderToRun(0) || m_Index.GetFrameCount() == 0 || m_nWidth <= 0 || m_nHeight <= 0)
         m_nVideoStreams = 0;
     return true;
 }
 
-void CVideoEngine::BuildIndex()
+bool CVideoEngine::BuildIndex(const SOpenControl* pControl)
 {
     DiscardOtherStreams();
     CPictureOrder order(m_pFormat->streams[m_nStream]->codecpar);
     m_Index.SetTypeRule(!order.UsesPictureTypes() ? CFrameIndex::ETypeRule::Never
                         : order.IsMpeg4()         ? CFrameIndex::ETypeRule::WhenStampsFail
                                                   : CFrameIndex::ETypeRule::Always);
-    while (av_read_frame(m_pFormat, m_pPacket) >= 0)
+    const int64_t nFileBytes = m_pFormat->pb ? avio_size(m_pFormat->pb) : -1;
+    // Progress goes out about fifty times over the file, not once a packet.
+    const int64_t nReportBytes = std::max<int64_t>(nFileBytes / 50, 1 << 20);
+    int64_t nNextReport = nReportBytes;
+    for (unsigned nPackets = 0; av_read_frame(m_pFormat, m_pPacket) >= 0; ++nPackets)
     {
         if (m_pPacket->stream_index == m_nStream && m_pPacket->size > 0)
             m_Index.AddPacket(m_pPacket, order.Read(m_pPacket));
         av_packet_unref(m_pPacket);
+        if (!pControl || (nPackets & 63) != 0)
+            continue;
+        if (pControl->stop.stop_requested())
+            return false;
+        const int64_t nAt = avio_tell(m_pFormat->pb);
+        if (pControl->fnProgress && nFileBytes > 0 && nAt >= nNextReport)
+        {
+            pControl->fnProgress(std::min(1.0, double(nAt) / double(nFileBytes)));
+            nNextReport = nAt + nReportBytes;
+        }
     }
     m_Index.Finish();
+    return !(pControl && pControl->stop.stop_requested());
 }
 
 bool CVideoEngine::OpenDecoder(int nThreads)
@@ -281,69 +302,6 @@ AVFrame* CVideoEngine::GetFrame(int nFrame, EKeep eKeep, QString* pstrReason)
     return pFrame;
 }
 
-namespace
-{
-SwsContext* MakeScaler(const AVFrame* pFrame, int nWidth, int nHeight, AVPixelFormat eDest)
-{
-    const bool bSameSize = nWidth == pFrame->width && nHeight == pFrame->height;
-    // The full-range "J" formats are the plain ones with the range said separately.
-    AVPixelFormat eSource = AVPixelFormat(pFrame->format);
-    bool bFullRange = pFrame->color_range == AVCOL_RANGE_JPEG;
-    switch (eSource)
-    {
-    case AV_PIX_FMT_YUVJ420P:
-        eSource = AV_PIX_FMT_YUV420P;
-        bFullRange = true;
-        break;
-    case AV_PIX_FMT_YUVJ422P:
-        eSource = AV_PIX_FMT_YUV422P;
-        bFullRange = true;
-        break;
-    case AV_PIX_FMT_YUVJ444P:
-        eSource = AV_PIX_FMT_YUV444P;
-        bFullRange = true;
-        break;
-    case AV_PIX_FMT_YUVJ440P:
-        eSource = AV_PIX_FMT_YUV440P;
-        bFullRange = true;
-        break;
-    default:
-        break;
-    }
-    SwsContext* pScaler = sws_alloc_context();
-    if (!pScaler)
-        return nullptr;
-    // Slices of a full-size picture convert on several threads; thumbnails are too small to
-    // gain from it.
-    const int nThreads =
-        nWidth * nHeight >= 640 * 480 ? std::clamp(QThread::idealThreadCount(), 1, 4) : 1;
-    av_opt_set_int(pScaler, "srcw", pFrame->width, 0);
-    av_opt_set_int(pScaler, "srch", pFrame->height, 0);
-    av_opt_set_int(pScaler, "src_format", eSource, 0);
-    av_opt_set_int(pScaler, "dstw", nWidth, 0);
-    av_opt_set_int(pScaler, "dsth", nHeight, 0);
-    av_opt_set_int(pScaler, "dst_format", eDest, 0);
-    av_opt_set_int(pScaler, "sws_flags", (bSameSize ? SWS_POINT : SWS_BICUBIC) | SWS_ACCURATE_RND,
-                   0);
-    av_opt_set_int(pScaler, "threads", nThreads, 0);
-    if (sws_init_context(pScaler, nullptr, nullptr) < 0)
-    {
-        sws_freeContext(pScaler);
-        return nullptr;
-    }
-    const int nColorspace = pFrame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-    int* pInv = nullptr;
-    int* pTable = nullptr;
-    int nSrcRange = 0, nDstRange = 0, nBright = 0, nContrast = 0, nSaturation = 0;
-    if (sws_getColorspaceDetails(pScaler, &pInv, &nSrcRange, &pTable, &nDstRange, &nBright,
-                                 &nContrast, &nSaturation) >= 0)
-        sws_setColorspaceDetails(pScaler, sws_getCoefficients(nColorspace),
-                                 bFullRange ? 1 : nSrcRange, pTable, nDstRange, nBright, nContrast,
-                                 nSaturation);
-    return pScaler;
-}
-} // namespace
-
 QImage CVideoEngine::ToImage(const AVFrame* pFrame, int nWidth, int nHeight, QImage::Format eFormat)
 {
     if (!pFrame || nWidth <= 0 || nHeight <= 0)
@@ -351,28 +309,8 @@ QImage CVideoEngine::ToImage(const AVFrame* pFrame, int nWidth, int nHeight, QIm
     // One conversion for the grab and the picture shown, so both have the same pixels; the
     // picture is widened to 32 bits afterwards, which changes no value.
     QImage image(nWidth, nHeight, QImage::Format_RGB888);
-    SwsContext* pScaler = MakeScaler(pFrame, nWidth, nHeight, AV_PIX_FMT_RGB24);
-    if (image.isNull() || !pScaler)
-    {
-        sws_freeContext(pScaler);
-        return QImage();
-    }
-    // The picture's own memory, lent to the scaler as a frame it must not free.
-    AVFrame* pDest = av_frame_alloc();
-    if (pDest)
-    {
-        pDest->format = AV_PIX_FMT_RGB24;
-        pDest->width = nWidth;
-        pDest->height = nHeight;
-        pDest->data[0] = image.bits();
-        pDest->linesize[0] = int(image.bytesPerLine());
-        pDest->buf[0] = av_buffer_create(
-            image.bits(), size_t(image.sizeInBytes()), [](void*, uint8_t*) {}, nullptr, 0);
-    }
-    const bool bOk = pDest && pDest->buf[0] && sws_scale_frame(pScaler, pDest, pFrame) >= 0;
-    av_frame_free(&pDest);
-    sws_freeContext(pScaler);
-    if (!bOk)
+    if (image.isNull() ||
+        !CFrameScaler::ToRgb24(pFrame, image.bits(), int(image.bytesPerLine()), nWidth, nHeight))
         return QImage();
     if (eFormat != QImage::Format_RGB888)
         image.convertTo(eFormat);

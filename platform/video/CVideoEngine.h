@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <unordered_set>
 
 struct AVCodecContext;
@@ -40,10 +42,20 @@ public:
         Private, // a demuxer and decoder of its own, to decode elsewhere in the file meanwhile
     };
 
+    // For an open that runs off the user-interface thread (CVideoOpener): the share of the file
+    // indexed so far, 0..1, reported on the opening thread now and then, and a stop that ends
+    // the index pass (the open then fails with "Cancelled").
+    struct SOpenControl
+    {
+        std::function<void(double dShare)> fnProgress;
+        std::stop_token stop;
+    };
+
     // The engine of strPath. Null, with the reason in *pstrError, when the file cannot be read
     // as media.
     static std::shared_ptr<CVideoEngine> Open(const QString& strPath, QString* pstrError = nullptr,
-                                              EShare eShare = EShare::Shared);
+                                              EShare eShare = EShare::Shared,
+                                              const SOpenControl* pControl = nullptr);
     ~CVideoEngine();
     CVideoEngine(const CVideoEngine&) = delete;
     CVideoEngine& operator=(const CVideoEngine&) = delete;
@@ -78,9 +90,10 @@ public:
 
 private:
     CVideoEngine() = default;
-    bool OpenFile(const QString& strPath, QString* pstrError);
+    bool OpenFile(const QString& strPath, QString* pstrError, const SOpenControl* pControl);
     bool OpenDemuxer(QString* pstrError);
-    void BuildIndex();
+    // False when stopped.
+    bool BuildIndex(const SOpenControl* pControl);
     // (Re)opens the decoder with nThreads frame threads; the decoder then needs a seek.
     bool OpenDecoder(int nThreads);
     // Makes sure the decoder exists and has threads for a run of nRunFrames frames.

@@ -14,6 +14,7 @@ void ExpectEnabled(const CCamPaneToolBar& bar, bool bPreview, bool bRunning)
     EXPECT_EQ(bar.GetAction(ID_CAM_PREVIEW)->isEnabled(), bPreview);
     EXPECT_EQ(bar.GetAction(ID_CAM_STOP)->isEnabled(), bRunning);
     EXPECT_EQ(bar.GetAction(ID_CAM_GRAB)->isEnabled(), bRunning);
+    EXPECT_EQ(bar.GetAction(ID_CAM_TIMEDGRAB)->isEnabled(), bRunning);
 }
 
 TEST_F(CamPaneUiTest, CreatedPaneOffersPropertyFormatAndPreview)
@@ -36,6 +37,7 @@ TEST_F(CamPaneUiTest, CreatedPaneOffersPropertyFormatAndPreview)
         {ID_CAM_STOP, "Stop", "Stop"},
         {0, nullptr, nullptr},
         {ID_CAM_GRAB, "Grab Image", "Grab Image"},
+        {ID_CAM_TIMEDGRAB, "Grab an image every few seconds until pressed again", "Timed Grab"},
     };
     const QList<QAction*> lstActions = m_pPane->GetToolBar()->actions();
     ASSERT_EQ(lstActions.size(), qsizetype(std::size(kButtons)));

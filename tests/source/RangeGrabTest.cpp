@@ -212,11 +212,16 @@ TEST_F(RangeGrabTest, CancelHalfWayKeepsWhatWasFiledInOrder)
     const size_t nFiled = m_sink.m_lstClips.size();
     EXPECT_GE(nFiled, 5u);
     EXPECT_LT(nFiled, vecPlan.size());
-    // A prefix of the range, each entry's file written, and no file without an entry.
+    // The frames before the press, then whatever was being written when it came (the later
+    // group decodes meanwhile), in frame order; each entry's file written, no file without an
+    // entry.
     QStringList lstExpected;
     for (size_t i = 0; i < nFiled; ++i)
     {
-        EXPECT_EQ(m_sink.m_lstClips[i]->m_nFrame, vecPlan[i]);
+        if (i < 5)
+            EXPECT_EQ(m_sink.m_lstClips[i]->m_nFrame, vecPlan[i]);
+        else
+            EXPECT_GT(m_sink.m_lstClips[i]->m_nFrame, m_sink.m_lstClips[i - 1]->m_nFrame);
         EXPECT_TRUE(QFile::exists(m_sink.m_lstClips[i]->m_strPath));
         lstExpected << QFileInfo(m_sink.m_lstClips[i]->m_strPath).fileName();
     }
@@ -233,8 +238,8 @@ TEST_F(RangeGrabTest, StopWhileRunningFilesEveryImageWritten)
     Range().Stop();
     EXPECT_FALSE(Range().IsRunning());
     EXPECT_EQ(ImageFiles().size(), qsizetype(m_sink.m_lstClips.size()));
-    for (size_t i = 0; i < m_sink.m_lstClips.size(); ++i)
-        EXPECT_EQ(m_sink.m_lstClips[i]->m_nFrame, quint32(i));
+    for (size_t i = 1; i < m_sink.m_lstClips.size(); ++i)
+        EXPECT_GT(m_sink.m_lstClips[i]->m_nFrame, m_sink.m_lstClips[i - 1]->m_nFrame);
 }
 
 TEST_F(RangeGrabTest, UnwritableFolderFilesNothingAndSaysWhy)

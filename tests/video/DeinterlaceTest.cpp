@@ -13,61 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using namespace VideoFixtures;
 
 namespace
 {
-constexpr int kInterlacedFrames = 20;
-
-// A white bar 60 pixels wide that moves 16 pixels every field: the fields of one frame show it
-// 16 pixels apart, so a woven frame has teeth along both edges of the bar.
-bool MakeInterlaced(const QString& strPath)
-{
-    return RunFfmpeg({"-f",
-                      "lavfi",
-                      "-i",
-                      "color=c=black:s=160x120:r=50,format=yuv420p,"
-                      "geq=lum='if(lt(mod(X-N*16+1600\\,160)\\,60)\\,235\\,16)':cb=128:cr=128",
-                      "-vf",
-                      "tinterlace=mode=interleave_top",
-                      "-frames:v",
-                      QString::number(kInterlacedFrames),
-                      "-c:v",
-                      "mpeg2video",
-                      "-flags",
-                      "+ildct+ilme",
-                      "-top",
-                      "1",
-                      "-q:v",
-                      "2",
-                      "-g",
-                      "6",
-                      "-bf",
-                      "2",
-                      "-f",
-                      "mpeg",
-                      strPath});
-}
-
-// How far each row strays from the mean of the rows above and below it, in grey levels, over
-// the whole picture: near 0 for a whole picture, large where two fields are woven.
-double Combing(const QImage& image)
-{
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    double dSum = 0;
-    for (int y = 1; y + 1 < grey.height(); ++y)
-    {
-        const uchar* pAbove = grey.constScanLine(y - 1);
-        const uchar* pRow = grey.constScanLine(y);
-        const uchar* pBelow = grey.constScanLine(y + 1);
-        for (int x = 0; x < grey.width(); ++x)
-            dSum += std::abs(pRow[x] - (pAbove[x] + pBelow[x]) / 2.0);
-    }
-    return dSum / (double(grey.width()) * (grey.height() - 2));
-}
-
 class DeinterlaceTest : public ::testing::Test
 {
 protected:

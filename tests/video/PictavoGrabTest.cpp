@@ -94,6 +94,53 @@ TEST_F(PictavoGrabTest, DefaultsToBmpInTheCurrentFolder)
     EXPECT_EQ(ReadIndex(reader.read()), 5);
 }
 
+TEST_F(PictavoGrabTest, RangeAndStepsTakeTheFramesGrabRangeTakes)
+{
+    const struct
+    {
+        QStringList lstArgs;
+        std::vector<int> vecFrames;
+    } cases[] = {
+        {{"--range", "10-40", "--every", "7"}, {10, 17, 24, 31, 38}},
+        {{"--range", "48-52"}, {48, 49, 50, 51, 52}},
+        {{"--every-sec", "2"}, {0, 50, 100, 150}}, // the whole file, 25 frames a second
+        {{"3", "--range", "196-199", "--every", "2"}, {3, 196, 198}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(qPrintable(c.lstArgs.join(' ')));
+        QDir out(m_strOut);
+        for (const QString& strFile : out.entryList(QDir::Files))
+            out.remove(strFile);
+        const SRun run =
+            RunGrab(QStringList{m_strVideo, "--type", "png", "--out", m_strOut} + c.lstArgs);
+        ASSERT_EQ(run.nExit, 0) << qPrintable(run.strErr);
+        QStringList lstExpected;
+        for (int nFrame : c.vecFrames)
+        {
+            const QString strName = QString("my.holiday_%1.png").arg(nFrame);
+            lstExpected << strName;
+            EXPECT_EQ(ReadIndex(QImage(out.filePath(strName))), nFrame);
+        }
+        lstExpected.sort();
+        EXPECT_EQ(out.entryList(QDir::Files, QDir::Name), lstExpected);
+    }
+}
+
+TEST_F(PictavoGrabTest, DeinterlaceMakesInterlacedFramesWhole)
+{
+    const QString strInterlaced = m_dir.filePath("broadcast.mpg");
+    ASSERT_TRUE(MakeInterlaced(strInterlaced));
+    ASSERT_TRUE(QDir(m_strOut).mkdir("whole"));
+    const QString strWhole = m_strOut + "/whole";
+    ASSERT_EQ(RunGrab({strInterlaced, "7", "--type", "png", "--out", m_strOut}).nExit, 0);
+    ASSERT_EQ(
+        RunGrab({strInterlaced, "7", "--deinterlace", "--type", "png", "--out", strWhole}).nExit,
+        0);
+    EXPECT_GT(Combing(QImage(m_strOut + "/broadcast_7.png")), 20.0);
+    EXPECT_LT(Combing(QImage(strWhole + "/broadcast_7.png")), 6.0);
+}
+
 // How often the file is opened while lstArgs run: each open is one index pass. Reads are
 // watched too, as the kernel merges events that follow each other unread.
 int CountOpens(const QString& strVideo, const QStringList& lstArgs)
@@ -168,6 +215,12 @@ TEST_F(PictavoGrabTest, RefusesWhatItCannotDo)
         {{m_strVideo, "1", "--type", "webp"}, 2, "unknown image type"},
         {{m_strVideo, "1", "--out", m_dir.filePath("nowhere")}, 1, "not a folder"},
         {{m_strVideo}, 2, "usage"},
+        {{m_strVideo, "--range", "9-3"}, 2, "not a valid --range"},
+        {{m_strVideo, "--range", "3"}, 2, "not a valid --range"},
+        {{m_strVideo, "--every", "0"}, 2, "not a valid --every"},
+        {{m_strVideo, "--every-sec", "-1"}, 2, "not a valid --every-sec"},
+        {{m_strVideo, "--every", "2", "--every-sec", "1"}, 2, "usage"},
+        {{m_strVideo, "--range", "190-210"}, 1, "past the end"},
     };
     for (const auto& c : cases)
     {

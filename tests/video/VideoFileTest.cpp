@@ -151,8 +151,9 @@ TEST(VideoHeaderTest, AspectAndRateWithoutProbe)
     }
 }
 
-// Pictures of 640 x 480 and more convert in slices on several threads: the pixels must be those
-// of one conversion of the whole picture, at the picture's size and scaled.
+// Pictures of 640 x 480 and more convert in slices on several threads, with a scaler kept for
+// the stream: the pixels must be those of one exact conversion of the whole picture, at the
+// picture's size and scaled.
 TEST(VideoConversionTest, ThreadedSlicesMatchOneConversion)
 {
     QTemporaryDir dir;
@@ -176,9 +177,13 @@ TEST(VideoConversionTest, ThreadedSlicesMatchOneConversion)
         int nDestStride[4] = {int(reference.bytesPerLine()), 0, 0, 0};
         sws_scale(pScaler, pFrame->data, pFrame->linesize, 0, pFrame->height, pDest, nDestStride);
         sws_freeContext(pScaler);
-        EXPECT_EQ(CVideoEngine::ToImage(pFrame, size.width(), size.height(), QImage::Format_RGB888),
-                  reference)
-            << size.width() << " x " << size.height();
+        const QImage image =
+            CVideoEngine::ToImage(pFrame, size.width(), size.height(), QImage::Format_RGB888);
+        ASSERT_EQ(image.size(), size);
+        // Twice: the second conversion re-uses the thread's scaler.
+        ASSERT_EQ(image, CVideoEngine::ToImage(pFrame, size.width(), size.height(),
+                                               QImage::Format_RGB888));
+        EXPECT_EQ(image, reference) << size.width() << " x " << size.height();
     }
     av_frame_free(&pFrame);
 }

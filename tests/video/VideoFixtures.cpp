@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cmath>
+
 namespace VideoFixtures
 {
 const std::vector<SFormat>& Formats()
@@ -99,5 +101,48 @@ int ReadIndex(const QImage& imageIn)
             nIndex |= 1 << nBit;
     }
     return nIndex;
+}
+
+bool MakeInterlaced(const QString& strPath)
+{
+    return RunFfmpeg({"-f",
+                      "lavfi",
+                      "-i",
+                      "color=c=black:s=160x120:r=50,format=yuv420p,"
+                      "geq=lum='if(lt(mod(X-N*16+1600\\,160)\\,60)\\,235\\,16)':cb=128:cr=128",
+                      "-vf",
+                      "tinterlace=mode=interleave_top",
+                      "-frames:v",
+                      QString::number(kInterlacedFrames),
+                      "-c:v",
+                      "mpeg2video",
+                      "-flags",
+                      "+ildct+ilme",
+                      "-top",
+                      "1",
+                      "-q:v",
+                      "2",
+                      "-g",
+                      "6",
+                      "-bf",
+                      "2",
+                      "-f",
+                      "mpeg",
+                      strPath});
+}
+
+double Combing(const QImage& image)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    double dSum = 0;
+    for (int y = 1; y + 1 < grey.height(); ++y)
+    {
+        const uchar* pAbove = grey.constScanLine(y - 1);
+        const uchar* pRow = grey.constScanLine(y);
+        const uchar* pBelow = grey.constScanLine(y + 1);
+        for (int x = 0; x < grey.width(); ++x)
+            dSum += std::abs(pRow[x] - (pAbove[x] + pBelow[x]) / 2.0);
+    }
+    return dSum / (double(grey.width()) * (grey.height() - 2));
 }
 } // namespace VideoFixtures

@@ -40,4 +40,14 @@ std::vector<int> ReferenceIndices(const QString& strPath);
 
 // The index spelled by the picture (any size), or -1 for a picture with no clear pattern.
 int ReadIndex(const QImage& image);
+
+// An interlaced MPEG-2 program stream of kInterlacedFrames 160 x 120 frames, flagged interlaced,
+// top field first: a white bar 60 pixels wide moves 16 pixels every field, so the two fields
+// of a frame show it 16 pixels apart and a woven frame has teeth along both edges of the bar.
+constexpr int kInterlacedFrames = 20;
+bool MakeInterlaced(const QString& strPath);
+
+// How far each row strays from the mean of the rows above and below it, in grey levels, over
+// the whole picture: near 0 for a whole picture, large where two fields are woven.
+double Combing(const QImage& image);
 } // namespace VideoFixtures

@@ -58,6 +58,12 @@ for path in "${order[@]}"; do
   echo "$path $opts" >>"$root/modules"
 done
 
+# The VM's /tmp is a fresh tmpfs; a working tree under this machine's /tmp (a clone made
+# there) is bound back into it.
+keep=""
+case $PWD in /tmp/?*) rest=${PWD#/tmp/} && keep=/tmp/${rest%%/*} ;; esac
+echo "$keep" >"$root/keep"
+
 # The command runs from a script on the VM's tmpfs; every word is quoted for the shell.
 {
   echo "cd $(printf %q "$PWD") || exit 126"
@@ -81,7 +87,14 @@ while read -r mod opts; do
   insmod "/$mod" $opts || echo "VIVID-RIG insmod $mod failed"
 done </modules
 if mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=512000,cache=loose hostroot /host; then
+  mkdir -p /hosttmp
+  mount -o bind /host/tmp /hosttmp
   mount -t tmpfs tmp /host/tmp
+  read -r keep </keep
+  if [ -n "$keep" ]; then
+    mkdir -p "/host$keep"
+    mount -o bind "/hosttmp${keep#/tmp}" "/host$keep" || echo "VIVID-RIG cannot bind $keep"
+  fi
   mount -t devtmpfs dev /host/dev
   mkdir -p /host/dev/shm 2>/dev/null
   mount -t tmpfs shm /host/dev/shm
