@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace VideoFixtures;
@@ -138,20 +139,21 @@ TEST(VideoBadInputTest, CutInHalf)
         const int nCount = int(info.GetFrameCount());
         EXPECT_GT(nCount, kFrames / 4);
         EXPECT_LT(nCount, kFrames);
-        int nMissing = 0;
+        int nFirstMissing = nCount;
         for (int nFrame = 0; nFrame < nCount; ++nFrame)
         {
             const QImage image = info.GetBitmap(info.FrameToSec(nFrame), kWidth, kHeight);
             if (image.isNull())
-                ++nMissing;
+                nFirstMissing = std::min(nFirstMissing, nFrame);
             else if (nFrame < nCount - 3)
                 EXPECT_EQ(ReadIndex(image), nFrame);
             else
                 EXPECT_GE(ReadIndex(image), nFrame);
         }
         // Program streams flag the pictures around the cut as possibly damaged; a full decode
-        // still counts them, so they are frames, but they are not handed out.
-        EXPECT_LE(nMissing, 6);
+        // still counts them, so they are frames, but they are not handed out. How many depends
+        // on where the cut falls (the encoder's slices follow the core count); none lie before it.
+        EXPECT_GE(nFirstMissing, nCount - kGop / 4);
         CDSGraph graph;
         CEventLog log(&graph);
         ASSERT_EQ(graph.Init(strPath, nullptr, &log), 0);

@@ -334,22 +334,21 @@ TEST_F(VividPaneTest, DeviceHeldByAnotherProgramSaysSoAndPreviewsOnceReleased)
 {
     Open(0);
     QProcess other;
-    other.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-f", "v4l2", "-i",
-                                           CVividNode::kFirst, "-f", "null", "-"});
+    other.start(QStringLiteral("ffmpeg"),
+                {"-nostdin", "-loglevel", "error", "-progress", "pipe:1", "-f", "v4l2", "-i",
+                 CVividNode::kFirst, "-f", "null", "-"});
     ASSERT_TRUE(other.waitForStarted());
-    // Until the other program streams, Preview may still succeed: stop and try again.
-    const bool bRefused = WaitFor(
+    // Once it reports frames, the other program holds the device.
+    QByteArray progress;
+    ASSERT_TRUE(WaitFor(
         [&]
         {
-            Press(ID_CAM_PREVIEW);
-            if (!Dlg().FaultText().isEmpty())
-                return true;
-            Press(ID_CAM_STOP);
-            QThread::msleep(200);
-            return false;
+            progress += other.readAllStandardOutput();
+            return progress.contains("frame=") || other.state() == QProcess::NotRunning;
         },
-        60000);
-    ASSERT_TRUE(bRefused);
+        60000));
+    ASSERT_EQ(other.state(), QProcess::Running);
+    Press(ID_CAM_PREVIEW);
     ExpectStoppedWith("in use by another program");
 
     other.kill();
