@@ -52,7 +52,7 @@ public:
     int GetPacketCount() const { return int(m_vecPackets.size()); }
     const SPacket& GetPacket(int nPacket) const { return m_vecPackets[size_t(nPacket)]; }
     int PacketOfFrame(int nFrame) const { return m_vecFramePacket[size_t(nFrame)]; }
-    // How the order was found, for the notes of the tools.
+    // Where the presentation order came from (for diagnostics and the tests).
     enum class EOrderSource
     {
         Stamps,
