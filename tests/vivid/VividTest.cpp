@@ -359,6 +359,32 @@ TEST_F(VividPaneTest, DeviceHeldByAnotherProgramSaysSoAndPreviewsOnceReleased)
     EXPECT_TRUE(WaitFrames(3));
 }
 
+TEST_F(VividPaneTest, RefusedFormatSaysSoAndAnotherFormatPreviews)
+{
+    {
+        // Planar 4:2:0 at 854 x 480: vivid's buffers are smaller than FFmpeg computes.
+        CVividNode node(CVividNode::kFirst);
+        ASSERT_TRUE(node.SetInput(CVividNode::kHdmi));
+        ASSERT_TRUE(node.SetFormat(V4L2_PIX_FMT_YUV420, 854, 480));
+    }
+    Open(0);
+    Press(ID_CAM_PREVIEW);
+    ExpectStoppedWith("format not supported");
+
+    {
+        CVividNode node(CVividNode::kFirst);
+        ASSERT_TRUE(node.SetInput(CVividNode::kWebcam));
+    }
+    CCapBase::SetDialogHook(FormatRowAnswer(QStringLiteral("YUYV 4:2:2  640 x 360")));
+    Press(ID_CAM_FORMAT);
+    CCapBase::SetDialogHook(nullptr);
+    Press(ID_CAM_PREVIEW);
+    EXPECT_TRUE(Dlg().FaultText().isEmpty());
+    EXPECT_TRUE(Enabled(ID_CAM_STOP));
+    EXPECT_TRUE(WaitFrames(3));
+    EXPECT_EQ(m_Tap.LastWidth(), 640);
+}
+
 TEST_F(VividPaneTest, UnplugWhileStreamingStopsCancelsTheGrabAndReplugPreviewsAgain)
 {
     Open(1);
