@@ -132,9 +132,10 @@ private:
     bool m_bQuit = false;
     bool m_bPlaying = false;
     double m_dRate = 1.0;
-    int m_nSeekTarget = -1; // frame asked for by SeekTo and not yet shown, or -1
-    int m_nPosFrame = 0;    // last frame decoded for display; playback continues after it
-    int m_nClockFrame = 0;  // frame due at m_tClockStart
+    int m_nSeekTarget = -1;           // frame asked for by SeekTo and not yet shown, or -1
+    Clock::time_point m_tSeekRequest; // when it was asked for (or playback started after it)
+    int m_nPosFrame = 0;              // last frame decoded for display; playback continues after it
+    int m_nClockFrame = 0;            // frame due at m_tClockStart
     Clock::time_point m_tClockStart;
     std::deque<int> m_dqEvents;
     bool m_bFramePosted = false; // a queued TakeFrame is on its way

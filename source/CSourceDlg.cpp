@@ -174,7 +174,8 @@ bool CSourceDlg::OpenVideo(const QString& strPath, double dRate, quint32 nStartF
             {
                 if (nGeneration != m_nOpenGeneration || !m_pOpener)
                     return;
-                OpenIndexed(strPath, dRate, nStartFrame);
+                if (OpenIndexed(strPath, dRate, nStartFrame))
+                    emit StatusMessage(QString()); // the progress is over
                 m_pOpener.reset();
             },
             Qt::QueuedConnection);

@@ -8,6 +8,7 @@
 #include "CGrabStore.h"
 #include "CImage.h"
 #include "CRangePlan.h"
+#include "CSaveQueue.h"
 #include "CVideoEngine.h"
 
 extern "C"
@@ -25,7 +26,6 @@ extern "C"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <future>
 #include <optional>
 #include <utility>
@@ -63,57 +63,52 @@ struct SGrabJob
 };
 
 // Grabs vecFrames (in file order) with the calls of the program's own grab (CFileInfo::
-// GetBitmap): frames are encoded and written on helpers while the next ones decode, with
-// nSavers saves in flight at most, so memory stays bounded (PNG encoding of 1080p takes longer
-// than decoding a frame). False when a frame was not decoded or written. Called on one thread
-// per engine; the job is only read.
+// GetBitmap): this thread decodes, and nSavers threads convert, encode and write the frames
+// meanwhile (PNG encoding of 1080p takes longer than decoding a frame). False when a frame was
+// not decoded or written. Called on one thread per engine; the job is only read.
 bool GrabFrames(CVideoEngine& engine, const std::vector<quint32>& vecFrames, const SGrabJob& job,
-                size_t nSavers)
+                int nSavers)
 {
-    std::deque<std::future<bool>> queSaves;
+    const int nWidth = engine.GetWidth();
+    const int nHeight = engine.GetHeight();
+    CSaveQueue queue(
+        nSavers,
+        [&job, nWidth, nHeight](const AVFrame* pFrame, quint32 nFrame)
+        {
+            const CImage image(
+                CVideoEngine::ToImage(pFrame, nWidth, nHeight, QImage::Format_RGB888));
+            if (image.IsNull())
+            {
+                Fail(QString("%1: frame %2 cannot be converted to an image")
+                         .arg(job.strVideo)
+                         .arg(nFrame));
+                return false;
+            }
+            const CGrabStore::SNames names = CGrabStore::Names(job.strStem, nFrame, job.target);
+            QString strError;
+            if (!image.Save(names.strPath, ImageTypeFromCode(job.target.nImageType), &strError))
+            {
+                Fail(QString("%1: %2").arg(names.strPath, strError));
+                return false;
+            }
+            std::printf("%s\n", qPrintable(names.strPath));
+            return true;
+        });
     bool bOk = true;
-    const auto WaitOldest = [&]
-    {
-        if (!queSaves.front().get())
-            bOk = false;
-        queSaves.pop_front();
-    };
     for (quint32 nFrame : vecFrames)
     {
         QString strReason;
         AVFrame* pFrame = CDeinterlacer::GetShownFrame(engine, int(nFrame),
                                                        CVideoEngine::EKeep::Target, &strReason);
-        CImage image(CVideoEngine::ToImage(pFrame, engine.GetWidth(), engine.GetHeight(),
-                                           QImage::Format_RGB888));
-        if (pFrame && image.IsNull())
-            strReason = QString("frame %1 cannot be converted to an image").arg(nFrame);
-        av_frame_free(&pFrame);
-        if (image.IsNull())
+        if (!pFrame)
         {
             Fail(QString("%1: %2").arg(job.strVideo, strReason));
             bOk = false;
             continue;
         }
-        if (queSaves.size() >= nSavers)
-            WaitOldest();
-        queSaves.push_back(std::async(
-            std::launch::async,
-            [image = std::move(image), nFrame, &job]
-            {
-                const CGrabStore::SNames names = CGrabStore::Names(job.strStem, nFrame, job.target);
-                QString strError;
-                if (!image.Save(names.strPath, ImageTypeFromCode(job.target.nImageType), &strError))
-                {
-                    Fail(QString("%1: %2").arg(names.strPath, strError));
-                    return false;
-                }
-                std::printf("%s\n", qPrintable(names.strPath));
-                return true;
-            }));
+        queue.Push(pFrame, nFrame);
     }
-    while (!queSaves.empty())
-        WaitOldest();
-    return bOk;
+    return queue.Finish() && bOk;
 }
 } // namespace
 
@@ -254,8 +249,7 @@ int main(int argc, char** argv)
     vecOrder.erase(itSplit, vecOrder.end());
     // One save in flight per core, shared by the engines: encoding (PNG above all) is slower
     // than decoding, and a decoder waits once its share is in flight.
-    const size_t nSavers =
-        size_t(std::max(1, QThread::idealThreadCount() / (vecLater.empty() ? 1 : 2)));
+    const int nSavers = std::max(1, QThread::idealThreadCount() / (vecLater.empty() ? 1 : 2));
     std::future<bool> futLater;
     if (!vecLater.empty())
     {

@@ -3,10 +3,10 @@
 // (made in WORK_DIR on first use): single-frame grabs to BMP and PNG (first, worst, last),
 // ten frames in one call against ten ffmpeg processes, 100 frames in one call against one
 // ffmpeg select process, decode plus conversion against ffmpeg's to BGRA, single frames of a
-// 720p MPEG-2 program stream (against ffmpeg's fast seek, which lands on another frame there,
-// and its frame-exact select), and Next/Previous Frame latency over 100 steps with and without
-// the decoded-frame cache. Whole-process times: five pairs run in turn, medians and the median
-// ratio; pictavo-grab is looked for beside this program.
+// 720p MPEG-2 program stream and of 1080p HEVC with open groups (against ffmpeg's fast seek,
+// which can land on another frame there, and its frame-exact select), and Next/Previous Frame
+// latency over 100 steps with and without the decoded-frame cache. Whole-process times: five pairs
+// run in turn, medians and the median ratio; pictavo-grab is looked for beside this program.
 #include "CImage.h"
 #include "CVideoEngine.h"
 #include "FfmpegRun.h"
@@ -255,24 +255,49 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ffmpeg could not make the MPEG-2 file\n");
         return 1;
     }
-    for (int nFrame : {13, 301})
+    // HEVC with x265's open groups of pictures: its leading pictures are where ffmpeg's fast
+    // seek lands on another frame.
+    const QString strHevc = strDir + "/bench1080.hevc.mp4";
+    if (!QFileInfo::exists(strHevc) &&
+        !RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25", "-frames:v", "300", "-c:v",
+                    "libx265", "-preset", "ultrafast", "-x265-params",
+                    "keyint=100:open-gop=1:log-level=0", "-pix_fmt", "yuv420p", strHevc}))
     {
-        const auto Ours = [&] {
-            Run(strGrab, {strMpeg2, QString::number(nFrame), "--out", strOut});
-        };
-        const SPair fast =
-            Paired(Ours, [&] { Run("ffmpeg", FfmpegGrab(strMpeg2, nFrame, strOut + "/ff.bmp")); });
-        Row(QString("MPEG-2 720p frame %1 vs -ss (another frame)").arg(nFrame).toLocal8Bit(), fast,
-            0.8);
-        const SPair exact =
-            Paired(Ours,
-                   [&]
-                   {
-                       Run("ffmpeg", {"-loglevel", "error", "-y", "-i", strMpeg2, "-vf",
-                                      QString("select='eq(n\\,%1)'").arg(nFrame), "-frames:v", "1",
-                                      strOut + "/ff.bmp"});
-                   });
-        Row(QString("MPEG-2 720p frame %1 vs exact select").arg(nFrame).toLocal8Bit(), exact, 0.8);
+        std::fprintf(stderr, "ffmpeg could not make the HEVC file\n");
+        return 1;
+    }
+    const struct
+    {
+        const char* pszName;
+        QString strFile;
+        std::vector<int> vecFrames;
+    } singles[] = {{"MPEG-2 720p", strMpeg2, {13, 301}}, {"HEVC 1080p", strHevc, {98, 250}}};
+    for (const auto& single : singles)
+    {
+        for (int nFrame : single.vecFrames)
+        {
+            const auto Ours = [&] {
+                Run(strGrab, {single.strFile, QString::number(nFrame), "--out", strOut});
+            };
+            const SPair fast =
+                Paired(Ours, [&]
+                       { Run("ffmpeg", FfmpegGrab(single.strFile, nFrame, strOut + "/ff.bmp")); });
+            Row(QString("%1 frame %2 vs -ss").arg(single.pszName).arg(nFrame).toLocal8Bit(), fast,
+                0.8);
+            const SPair exact =
+                Paired(Ours,
+                       [&]
+                       {
+                           Run("ffmpeg", {"-loglevel", "error", "-y", "-i", single.strFile, "-vf",
+                                          QString("select='eq(n\\,%1)'").arg(nFrame), "-frames:v",
+                                          "1", strOut + "/ff.bmp"});
+                       });
+            Row(QString("%1 frame %2 vs exact select")
+                    .arg(single.pszName)
+                    .arg(nFrame)
+                    .toLocal8Bit(),
+                exact, 0.8);
+        }
     }
 
     const SStepTimes cached = StepLatency(strVideo, CVideoEngine::kCacheBytes);

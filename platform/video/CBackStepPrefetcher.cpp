@@ -190,6 +190,8 @@ bool CBackStepPrefetcher::OpenEngine(std::unique_lock<std::mutex>& lock)
 void CBackStepPrefetcher::ThreadMain()
 {
     // Below the player's own decoding; the decoder's threads, made from this one, inherit it.
+    // The private engine (a second index pass over the file) is opened only once there is
+    // something before the position, not for every file opened at frame 0.
     setpriority(PRIO_PROCESS, gettid(), 10);
     std::unique_lock lock(m_mutex);
     while (!m_bQuit)
@@ -197,7 +199,7 @@ void CBackStepPrefetcher::ThreadMain()
         m_cvWake.wait(lock,
                       [this]
                       {
-                          return m_bQuit || (m_nPosition >= 0 && !m_strPath.isEmpty() &&
+                          return m_bQuit || (m_nPosition > 0 && !m_strPath.isEmpty() &&
                                              (m_strEnginePath != m_strPath || NextMissing() >= 0));
                       });
         if (m_bQuit)

@@ -76,6 +76,8 @@ int CDSGraph::Play()
         {
             m_bPlaying = true;
             RestartClock(m_nPosFrame + 1, Clock::now());
+            // A seek not yet shown plays from its frame, due now.
+            m_tSeekRequest = Clock::now();
         }
     }
     m_pPrefetch->Suspend();
@@ -133,9 +135,17 @@ double CDSGraph::GetPlayClockSec() const
     if (!m_pEngine)
         return 0.0;
     const SFrameRate rate = m_pEngine->GetFrameRate();
-    // A seek restarts the clock at its frame once shown.
+    // While playing, a seek's frame is due when the seek was asked for (the sound starts
+    // there at once); the picture catches up once decoded.
     if (m_nSeekTarget >= 0 || m_nSeekInFlight >= 0)
-        return rate.FrameToSec(m_nSeekTarget >= 0 ? m_nSeekTarget : m_nSeekInFlight);
+    {
+        const double dTargetSec =
+            rate.FrameToSec(m_nSeekTarget >= 0 ? m_nSeekTarget : m_nSeekInFlight);
+        if (!m_bPlaying)
+            return dTargetSec;
+        return dTargetSec +
+               std::chrono::duration<double>(Clock::now() - m_tSeekRequest).count() * m_dRate;
+    }
     if (!m_bPlaying)
         return rate.FrameToSec(m_nPosFrame);
     const double dElapsedSec = std::chrono::duration<double>(Clock::now() - m_tClockStart).count();
@@ -150,6 +160,7 @@ int CDSGraph::SeekTo(quint32 nFrame)
             return -1;
         const quint32 nLast = quint32(m_pEngine->GetFrameCount() - 1);
         m_nSeekTarget = int(std::min(nFrame, nLast));
+        m_tSeekRequest = Clock::now();
     }
     m_cvWake.notify_all();
     return 0;

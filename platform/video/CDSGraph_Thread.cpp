@@ -100,9 +100,11 @@ void CDSGraph::ShowSeekTarget(std::unique_lock<std::mutex>& lock)
         return;
     if (m_bPlaying)
     {
+        // The clock runs from the request, as the sound does; frames due while the seek was
+        // decoded are dropped to catch up.
         const double dFps = pEngine->GetFrameRate().Fps() * m_dRate;
-        RestartClock(nFrame + 1, Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                    std::chrono::duration<double>(1.0 / dFps)));
+        RestartClock(nFrame + 1, m_tSeekRequest + std::chrono::duration_cast<Clock::duration>(
+                                                      std::chrono::duration<double>(1.0 / dFps)));
     }
     else
         m_pPrefetch->SetPosition(nFrame);

@@ -11,6 +11,7 @@
 #include "CLibraryNotifier.h"
 #include "CNodeTreeView.h"
 #include "CPictavoView.h"
+#include "CRangeGrab.h"
 #include "CSourceDlg.h"
 #include "CSourcePane.h"
 #include "CSourcePaneToolBar.h"
@@ -21,13 +22,16 @@
 #include "SourceFixture.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QStatusBar>
 #include <QThread>
 
 #include <csignal>
 #include <cstdio>
+#include <numeric>
 
 namespace
 {
@@ -314,6 +318,50 @@ TEST_F(ProgramTest, CameraGrabInFlightWhenTheWindowClosesIsSaved)
     EXPECT_TRUE(pClip->m_strName.startsWith(QStringLiteral("Test Pattern 1_")))
         << pClip->m_strName.toStdString();
     EXPECT_TRUE(QFileInfo(pClip->m_strPath).isFile());
+}
+
+TEST_F(ProgramTest, RangeGrabRunningWhenTheWindowClosesIsSavedInOrder)
+{
+    const QString strVideo = MediaDir() + QStringLiteral("/ranged.avi");
+    ASSERT_TRUE(MakeIndexedVideo(strVideo, {.nFrames = 300}));
+    SetTestCameras(0);
+    CMainFrame* pFrame = Start();
+    g_SetObj.m_nImageType = 2;
+    CChildFrame* pLibrary = ActiveLibraryWindow(pFrame);
+    ASSERT_NE(pLibrary, nullptr);
+    CNodeObj* pFolder =
+        CLibraryNotifier::Instance().AddFolder(g_SetObj.m_pRootNode, QStringLiteral("Range"));
+    pLibrary->GetTree()->setCurrentItem(pLibrary->GetTree()->FindItem(pFolder));
+    CSourcePane* pSource = pFrame->GetSourcePane();
+    pSource->GetSourceDlg()->OpenChosenFile(strVideo);
+    ASSERT_TRUE(pSource->GetSourceDlg()->IsVideoLoaded());
+    std::vector<quint32> vecAll(300);
+    std::iota(vecAll.begin(), vecAll.end(), 0u);
+    CRangeGrab* pRange = pSource->GetRangeGrab();
+    ASSERT_TRUE(pRange->Start(vecAll));
+    // The progress is in the main window's status bar; a few are filed, then the window closes.
+    EXPECT_EQ(pRange->GetProgressWidget()->parentWidget(), pFrame->statusBar());
+    ASSERT_TRUE(WaitFor([&] { return pFolder->m_lstClips.GetCount() >= 3; }));
+    Exit();
+
+    CSetObj saved;
+    ASSERT_TRUE(LoadSettings(SettingsFilePath(), &saved));
+    ASSERT_EQ(saved.m_pRootNode->m_lstNodes.GetCount(), 1);
+    const auto* pSaved = saved.m_pRootNode->m_lstNodes.GetAtIndex<CNodeObj>(0);
+    const int nSaved = pSaved->m_lstClips.GetCount();
+    EXPECT_GE(nSaved, 3);
+    // Every image written has its entry, saved in frame order.
+    const QStringList lstFiles =
+        QDir(g_SetObj.m_strImageDir).entryList({QStringLiteral("ranged_*.png")}, QDir::Files);
+    EXPECT_EQ(lstFiles.size(), nSaved);
+    for (int i = 0; i < nSaved; ++i)
+    {
+        const auto* pClip = pSaved->m_lstClips.GetAtIndex<CClipObj>(i);
+        EXPECT_TRUE(QFileInfo(pClip->m_strPath).isFile());
+        EXPECT_EQ(pClip->m_strSource, strVideo);
+        if (i > 0)
+            EXPECT_GT(pClip->m_nFrame, pSaved->m_lstClips.GetAtIndex<CClipObj>(i - 1)->m_nFrame);
+    }
 }
 
 // Killed a few seconds after two grabs (the program of a child process, in the same data

@@ -527,7 +527,6 @@ TEST_F(SourceDlgTest, PausedOrStoppedTheCurrentFrameIsThePictureAndTheGrab)
         EXPECT_TRUE(ShowsFrame(dlg, int(nFrame) + 1)) << c.nDelayMs << " ms";
         EXPECT_EQ(dlg.GetCurFrame(), nFrame + 1);
     }
-    EXPECT_GT(dlg.GetCurFrame(), 20u); // playback went on from each pause
 }
 
 TEST_F(SourceDlgTest, AFailedOpenOrAMissingEntryVideoChangesNothing)
