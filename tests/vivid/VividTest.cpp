@@ -385,6 +385,36 @@ TEST_F(VividPaneTest, RefusedFormatSaysSoAndAnotherFormatPreviews)
     EXPECT_EQ(m_Tap.LastWidth(), 640);
 }
 
+TEST_F(VividPaneTest, StreamThatFailsOrStallsStopsSayingWhyAndPreviewsAgain)
+{
+    struct SFault
+    {
+        const char* pszControl;
+        int nValue;
+        const char* pszReason;
+        int nUndo; // value that ends the fault, -1 for none needed
+    };
+    // A fatal streaming error, and a device that drops every buffer (stalls for 10 s).
+    const SFault lstFaults[] = {{"Inject Fatal Streaming Error", 1, "disconnected", -1},
+                                {"Percentage of Dropped Buffers", 100, "not sending pictures", 0}};
+    Open(0);
+    for (const SFault& fault : lstFaults)
+    {
+        SCOPED_TRACE(fault.pszControl);
+        Press(ID_CAM_PREVIEW);
+        ASSERT_TRUE(WaitFrames(3));
+        ASSERT_TRUE(CVividNode(CVividNode::kFirst).SetControl(fault.pszControl, fault.nValue));
+        ASSERT_TRUE(WaitFor([&] { return !Dlg().FaultText().isEmpty(); }, 60000));
+        ExpectStoppedWith(fault.pszReason);
+        if (fault.nUndo >= 0)
+            ASSERT_TRUE(CVividNode(CVividNode::kFirst).SetControl(fault.pszControl, fault.nUndo));
+        Press(ID_CAM_PREVIEW);
+        EXPECT_TRUE(Dlg().FaultText().isEmpty());
+        EXPECT_TRUE(WaitFrames(3));
+        Press(ID_CAM_STOP);
+    }
+}
+
 TEST_F(VividPaneTest, UnplugWhileStreamingStopsCancelsTheGrabAndReplugPreviewsAgain)
 {
     Open(1);
