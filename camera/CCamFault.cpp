@@ -20,6 +20,9 @@ QString CCamFault::Reason(int nFault)
     case EINVAL:
     case ERANGE:
     case ENOSYS:
+    // FFmpeg's video4linux2 input refuses a format whose buffers are smaller than it computes
+    // for the size (planar 4:2:0 at some widths) with ENOMEM.
+    case ENOMEM:
         return QStringLiteral("format not supported");
     case ETIMEDOUT:
         return QStringLiteral("not sending pictures");

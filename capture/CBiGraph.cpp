@@ -18,6 +18,18 @@ extern "C"
 #include <libavutil/error.h>
 }
 
+namespace
+{
+// FFmpeg's own error tags as the system errors a host can tell its user about: a stream that
+// ended is a device that went away (EIO), data FFmpeg cannot read a format it does not support.
+int SystemError(int nError)
+{
+    if (nError > -4096)
+        return nError;
+    return nError == AVERROR_EOF ? AVERROR(EIO) : AVERROR(EINVAL);
+}
+} // namespace
+
 CBiGraph::CBiGraph() : m_pNotifier(std::make_unique<QObject>()) {}
 
 CBiGraph::~CBiGraph()
@@ -129,7 +141,7 @@ void CBiGraph::StreamProc(std::stop_token stop, SDeviceInfo dev, SCaptureFormat 
     int nResult = 0;
     {
         CFrameSource source(stop);
-        nResult = source.Open(dev, fmt);
+        nResult = SystemError(source.Open(dev, fmt));
         // opened lives on the waiting thread's stack: untouched after this.
         opened.set_value(nResult);
         if (nResult == 0)
@@ -145,7 +157,8 @@ void CBiGraph::StreamProc(std::stop_token stop, SDeviceInfo dev, SCaptureFormat 
         }
     }
     if (!stop.stop_requested())
-        m_nFault.store(nResult < 0 ? nResult : AVERROR_EOF, std::memory_order_release);
+        m_nFault.store(nResult < 0 ? SystemError(nResult) : AVERROR(EIO),
+                       std::memory_order_release);
     m_bStreamEnded = true;
 }
 

@@ -50,8 +50,8 @@ public:
     // Copy of the device name; empty for an index outside the table. Any thread.
     QString GetChanName(int nChan) const;
 
-    // Starts streaming (opens the device): 0, or a negative error when the device cannot be
-    // opened (see GetChanFault); the channel is then stopped.
+    // Starts streaming (opens the device): 0, or a negative system error (-errno) when the
+    // device cannot be opened (see GetChanFault); the channel is then stopped.
     int PlayChan(int nChan);
     // Ends streaming and closes the device; 0.
     int StopChan(int nChan);
@@ -75,7 +75,7 @@ public:
     int SetChanCallBack(int nChan, ChanCallBack pfn, void* pUser);
 
     // 0 while the channel's stream is fine or was stopped on request; otherwise the negative
-    // error (AVERROR, -errno for system errors) that refused or ended its last stream:
+    // system error (-errno) that refused or ended its last stream:
     // -EBUSY when another program holds the device, -ENODEV or -EIO when it was unplugged,
     // -EINVAL when it refused the format. Cleared by the next PlayChan that opens it. Any thread.
     int GetChanFault(int nChan) const;

@@ -359,6 +359,62 @@ TEST_F(VividPaneTest, DeviceHeldByAnotherProgramSaysSoAndPreviewsOnceReleased)
     EXPECT_TRUE(WaitFrames(3));
 }
 
+TEST_F(VividPaneTest, RefusedFormatSaysSoAndAnotherFormatPreviews)
+{
+    {
+        // Planar 4:2:0 at 854 x 480: vivid's buffers are smaller than FFmpeg computes.
+        CVividNode node(CVividNode::kFirst);
+        ASSERT_TRUE(node.SetInput(CVividNode::kHdmi));
+        ASSERT_TRUE(node.SetFormat(V4L2_PIX_FMT_YUV420, 854, 480));
+    }
+    Open(0);
+    Press(ID_CAM_PREVIEW);
+    ExpectStoppedWith("format not supported");
+
+    {
+        CVividNode node(CVividNode::kFirst);
+        ASSERT_TRUE(node.SetInput(CVividNode::kWebcam));
+    }
+    CCapBase::SetDialogHook(FormatRowAnswer(QStringLiteral("YUYV 4:2:2  640 x 360")));
+    Press(ID_CAM_FORMAT);
+    CCapBase::SetDialogHook(nullptr);
+    Press(ID_CAM_PREVIEW);
+    EXPECT_TRUE(Dlg().FaultText().isEmpty());
+    EXPECT_TRUE(Enabled(ID_CAM_STOP));
+    EXPECT_TRUE(WaitFrames(3));
+    EXPECT_EQ(m_Tap.LastWidth(), 640);
+}
+
+TEST_F(VividPaneTest, StreamThatFailsOrStallsStopsSayingWhyAndPreviewsAgain)
+{
+    struct SFault
+    {
+        const char* pszControl;
+        int nValue;
+        const char* pszReason;
+        int nUndo; // value that ends the fault, -1 for none needed
+    };
+    // A fatal streaming error, and a device that drops every buffer (stalls for 10 s).
+    const SFault lstFaults[] = {{"Inject Fatal Streaming Error", 1, "disconnected", -1},
+                                {"Percentage of Dropped Buffers", 100, "not sending pictures", 0}};
+    Open(0);
+    for (const SFault& fault : lstFaults)
+    {
+        SCOPED_TRACE(fault.pszControl);
+        Press(ID_CAM_PREVIEW);
+        ASSERT_TRUE(WaitFrames(3));
+        ASSERT_TRUE(CVividNode(CVividNode::kFirst).SetControl(fault.pszControl, fault.nValue));
+        ASSERT_TRUE(WaitFor([&] { return !Dlg().FaultText().isEmpty(); }, 60000));
+        ExpectStoppedWith(fault.pszReason);
+        if (fault.nUndo >= 0)
+            ASSERT_TRUE(CVividNode(CVividNode::kFirst).SetControl(fault.pszControl, fault.nUndo));
+        Press(ID_CAM_PREVIEW);
+        EXPECT_TRUE(Dlg().FaultText().isEmpty());
+        EXPECT_TRUE(WaitFrames(3));
+        Press(ID_CAM_STOP);
+    }
+}
+
 TEST_F(VividPaneTest, UnplugWhileStreamingStopsCancelsTheGrabAndReplugPreviewsAgain)
 {
     Open(1);
