@@ -12,7 +12,16 @@ fail() {
   exit 125
 }
 
-kver=${VIVID_KERNEL:-$(ls /lib/modules 2>/dev/null | sort -V | tail -n 1)}
+# The newest kernel that has both its image and its modules (a container may hold modules of
+# its host's kernel without the image).
+newest_kernel() {
+  local v
+  for v in $(ls /lib/modules 2>/dev/null | sort -rV); do
+    [ -r "/boot/vmlinuz-$v" ] && [ -r "/lib/modules/$v/modules.dep" ] && echo "$v" && return 0
+  done
+  return 0
+}
+kver=${VIVID_KERNEL:-$(newest_kernel)}
 kernel=/boot/vmlinuz-$kver
 moddir=/lib/modules/$kver
 [ -n "$kver" ] && [ -r "$kernel" ] && [ -r "$moddir/modules.dep" ] ||
