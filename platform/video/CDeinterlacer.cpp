@@ -9,11 +9,14 @@ extern "C"
 #include <libavutil/version.h>
 }
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <string>
 
 namespace
 {
@@ -41,16 +44,69 @@ void NoteInterlaced(const CVideoEngine* pEngine)
         g_dqInterlaced.pop_front();
 }
 
+// libavfilter and its many dependencies are loaded only when a frame needs it: linked in, they
+// cost a progressive grab more start-up time than the grab itself.
+struct SFilterApi
+{
+    decltype(&avfilter_graph_alloc) pGraphAlloc = nullptr;
+    decltype(&avfilter_graph_free) pGraphFree = nullptr;
+    decltype(&avfilter_get_by_name) pGetByName = nullptr;
+    decltype(&avfilter_graph_create_filter) pCreateFilter = nullptr;
+    decltype(&avfilter_link) pLink = nullptr;
+    decltype(&avfilter_graph_config) pGraphConfig = nullptr;
+    decltype(&av_buffersrc_add_frame) pSourceAdd = nullptr;
+    decltype(&av_buffersink_get_frame) pSinkGet = nullptr;
+};
+
+template <typename T> bool Resolve(void* pLib, const char* pszName, T& pFunc)
+{
+    pFunc = reinterpret_cast<T>(dlsym(pLib, pszName));
+    return pFunc != nullptr;
+}
+
+// Null when the library built against cannot be loaded.
+const SFilterApi* GetFilterApi()
+{
+    static std::once_flag s_once;
+    static SFilterApi s_api;
+    static bool s_bLoaded = false;
+    std::call_once(s_once,
+                   []
+                   {
+                       const std::string strLib =
+                           "libavfilter.so." + std::to_string(LIBAVFILTER_VERSION_MAJOR);
+                       void* pLib = dlopen(strLib.c_str(), RTLD_NOW | RTLD_LOCAL);
+                       if (!pLib)
+                           return;
+                       SFilterApi api;
+                       s_bLoaded =
+                           Resolve(pLib, "avfilter_graph_alloc", api.pGraphAlloc) &&
+                           Resolve(pLib, "avfilter_graph_free", api.pGraphFree) &&
+                           Resolve(pLib, "avfilter_get_by_name", api.pGetByName) &&
+                           Resolve(pLib, "avfilter_graph_create_filter", api.pCreateFilter) &&
+                           Resolve(pLib, "avfilter_link", api.pLink) &&
+                           Resolve(pLib, "avfilter_graph_config", api.pGraphConfig) &&
+                           Resolve(pLib, "av_buffersrc_add_frame", api.pSourceAdd) &&
+                           Resolve(pLib, "av_buffersink_get_frame", api.pSinkGet);
+                       if (s_bLoaded)
+                           s_api = api;
+                       else
+                           dlclose(pLib);
+                   });
+    return s_bLoaded ? &s_api : nullptr;
+}
+
 // One graph per frame: bwdif keeps the frames it was given, and a graph fed only the three
 // frames around the one wanted makes its result independent of what was decoded before.
 class CBwdifGraph
 {
 public:
-    ~CBwdifGraph() { avfilter_graph_free(&m_pGraph); }
+    explicit CBwdifGraph(const SFilterApi& api) : m_api(api) {}
+    ~CBwdifGraph() { m_api.pGraphFree(&m_pGraph); }
 
     bool Open(const AVFrame* pFrame)
     {
-        m_pGraph = avfilter_graph_alloc();
+        m_pGraph = m_api.pGraphAlloc();
         if (!m_pGraph)
             return false;
         const AVRational sar =
@@ -61,16 +117,16 @@ public:
                       pFrame->height, pFrame->format, sar.num, sar.den);
         AVFilterContext* pFilter = nullptr;
         // send_frame: one picture per frame, not one per field; parity from the frame's flags.
-        return avfilter_graph_create_filter(&m_pSource, avfilter_get_by_name("buffer"), "in",
-                                            szArgs, nullptr, m_pGraph) >= 0 &&
-               avfilter_graph_create_filter(&pFilter, avfilter_get_by_name("bwdif"), "bwdif",
-                                            "mode=send_frame:parity=auto:deint=all", nullptr,
-                                            m_pGraph) >= 0 &&
-               avfilter_graph_create_filter(&m_pSink, avfilter_get_by_name("buffersink"), "out",
-                                            nullptr, nullptr, m_pGraph) >= 0 &&
-               avfilter_link(m_pSource, 0, pFilter, 0) >= 0 &&
-               avfilter_link(pFilter, 0, m_pSink, 0) >= 0 &&
-               avfilter_graph_config(m_pGraph, nullptr) >= 0;
+        return m_api.pCreateFilter(&m_pSource, m_api.pGetByName("buffer"), "in", szArgs, nullptr,
+                                   m_pGraph) >= 0 &&
+               m_api.pCreateFilter(&pFilter, m_api.pGetByName("bwdif"), "bwdif",
+                                   "mode=send_frame:parity=auto:deint=all", nullptr,
+                                   m_pGraph) >= 0 &&
+               m_api.pCreateFilter(&m_pSink, m_api.pGetByName("buffersink"), "out", nullptr,
+                                   nullptr, m_pGraph) >= 0 &&
+               m_api.pLink(m_pSource, 0, pFilter, 0) >= 0 &&
+               m_api.pLink(pFilter, 0, m_pSink, 0) >= 0 &&
+               m_api.pGraphConfig(m_pGraph, nullptr) >= 0;
     }
 
     // Feeds a reference to pFrame stamped nPts.
@@ -80,7 +136,7 @@ public:
         if (!pRef)
             return false;
         pRef->pts = nPts;
-        const int nRet = av_buffersrc_add_frame(m_pSource, pRef);
+        const int nRet = m_api.pSourceAdd(m_pSource, pRef);
         av_frame_free(&pRef);
         return nRet >= 0;
     }
@@ -89,11 +145,11 @@ public:
     // of a frame before the finished one).
     AVFrame* Finish(int64_t nPts)
     {
-        if (av_buffersrc_add_frame(m_pSource, nullptr) < 0)
+        if (m_api.pSourceAdd(m_pSource, nullptr) < 0)
             return nullptr;
         AVFrame* pResult = nullptr;
         AVFrame* pOut = av_frame_alloc();
-        while (pOut && av_buffersink_get_frame(m_pSink, pOut) >= 0)
+        while (pOut && m_api.pSinkGet(m_pSink, pOut) >= 0)
         {
             if (pOut->pts == nPts)
             {
@@ -107,6 +163,7 @@ public:
     }
 
 private:
+    const SFilterApi& m_api;
     AVFilterGraph* m_pGraph = nullptr;
     AVFilterContext* m_pSource = nullptr;
     AVFilterContext* m_pSink = nullptr;
@@ -134,10 +191,11 @@ bool CDeinterlacer::IsInterlaced(const AVFrame* pFrame)
 
 AVFrame* CDeinterlacer::Deinterlace(const AVFrame* pPrev, const AVFrame* pCur, const AVFrame* pNext)
 {
-    if (!pCur)
+    const SFilterApi* pApi = GetFilterApi();
+    if (!pCur || !pApi)
         return nullptr;
     // The filter's output for input pts p is stamped 2p.
-    CBwdifGraph graph;
+    CBwdifGraph graph(*pApi);
     if (!graph.Open(pCur) || !graph.Feed(pPrev ? pPrev : pCur, 0) || !graph.Feed(pCur, 1) ||
         !graph.Feed(pNext ? pNext : pCur, 2))
         return nullptr;
