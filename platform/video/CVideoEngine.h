@@ -12,6 +12,8 @@
 #include <mutex>
 #include <stop_token>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -102,6 +104,10 @@ private:
     // Decoding forward; all called with m_mutex held.
     AVFrame* DecodeUntil(int nFrame, EKeep eKeep, QString* pstrReason);
     bool IsPictureOf(const AVFrame* pFrame, int nFrame) const;
+    // Marks the pictures decoded from nFromPacket on as damaged, up to the key packet after
+    // nLastPacket (the last one that may be damaged).
+    void NoteDamage(int nFromPacket, int nLastPacket);
+    bool IsDamaged(int nPacket, int nFrame) const;
     bool SeekToPacket(int nKeyPacket);
     bool PositionDemuxer(int nKeyPacket, int nAttempt);
     bool SyncToPacket(int nKeyPacket, int nFirstExpected);
@@ -138,6 +144,8 @@ private:
     int m_nSyncFrame = 0;
     // Frames sent since then with non-reference pictures discarded, still ahead of the output.
     std::unordered_set<int> m_setSkipped;
+    // Since then, damage the decoder reported: (first packet affected, the key packet after it).
+    std::vector<std::pair<int, int>> m_vecDamage;
     // A packet read while finding the way back to a key packet, to be sent first.
     AVPacket* m_pPending = nullptr;
     bool m_bHavePending = false;

@@ -98,6 +98,7 @@ void CVideoEngine::ResetDecoder()
     m_nNextPacket = -1;
     m_nLastOutFrame = -1;
     m_setSkipped.clear();
+    m_vecDamage.clear();
     m_bDrained = false;
 }
 
@@ -142,6 +143,30 @@ bool CVideoEngine::IsPictureOf(const AVFrame* pFrame, int nFrame) const
     return (nType == 3) == (pFrame->pict_type == AV_PICTURE_TYPE_B);
 }
 
+void CVideoEngine::NoteDamage(int nFromPacket, int nLastPacket)
+{
+    // Until the next key packet every picture may refer to the damaged one (reordering keeps
+    // pictures of a few packets before the key in flight, so older entries are let go later).
+    int nKey = nLastPacket + 1;
+    while (nKey < m_Index.GetPacketCount() && !m_Index.GetPacket(nKey).bKey)
+        ++nKey;
+    std::erase_if(m_vecDamage, [nFromPacket](const std::pair<int, int>& damage)
+                  { return damage.second + 64 < nFromPacket; });
+    m_vecDamage.emplace_back(std::max(nFromPacket, m_nSyncPacket), nKey);
+}
+
+bool CVideoEngine::IsDamaged(int nPacket, int nFrame) const
+{
+    return std::any_of(m_vecDamage.begin(), m_vecDamage.end(),
+                       [this, nPacket, nFrame](const std::pair<int, int>& damage)
+                       {
+                           const auto [nFrom, nKey] = damage;
+                           return nPacket >= nFrom &&
+                                  (nKey >= m_Index.GetPacketCount() || nPacket < nKey ||
+                                   nFrame < m_Index.GetPacket(nKey).nSyncFrame);
+                       });
+}
+
 AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep, QString* pstrReason)
 {
     const auto Fail = [pstrReason, nFrame](const QString& strWhy) -> AVFrame*
@@ -174,6 +199,13 @@ AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep, QString* pstrReason)
         nKeepFrom = nFrame - std::max(0, nCapacity - 1);
     }
 
+    // The decoder returns an error a packet's worth of frame threads after the packet.
+    const auto NoteDecodeError = [this]
+    {
+        const int nLastSent = m_nNextPacket - 1;
+        NoteDamage(nLastSent - m_nDecoderThreads, nLastSent);
+    };
+    int nErrors = 0;
     for (;;)
     {
         int nRet = avcodec_receive_frame(m_pCodec, m_pFrame);
@@ -186,15 +218,22 @@ AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep, QString* pstrReason)
                 continue;
             }
             m_nLastOutFrame = int(nOut);
-            const bool bCutShort = nOut < m_Index.GetFrameCount() &&
-                                   m_Index.GetPacket(m_Index.PacketOfFrame(int(nOut))).bCorrupt;
-            if (m_pFrame->decode_error_flags != 0 || (m_pFrame->flags & AV_FRAME_FLAG_CORRUPT) ||
-                bCutShort)
+            const int nOutPacket =
+                nOut < m_Index.GetFrameCount() ? m_Index.PacketOfFrame(int(nOut)) : -1;
+            const bool bFlagged = m_pFrame->decode_error_flags != 0 ||
+                                  (m_pFrame->flags & AV_FRAME_FLAG_CORRUPT) ||
+                                  (nOutPacket >= 0 && m_Index.GetPacket(nOutPacket).bCorrupt);
+            if (bFlagged && nOutPacket >= 0)
+                NoteDamage(nOutPacket, nOutPacket);
+            if (bFlagged || IsDamaged(nOutPacket, int(nOut)))
             {
-                // Damaged (concealed) pictures are skipped, not shown as if they were whole.
+                // Damaged (concealed) pictures, and those decoded from them, are skipped, not
+                // shown as if they were whole.
                 av_frame_unref(m_pFrame);
                 if (nOut == nFrame)
-                    return Fail("is damaged");
+                    return Fail(bFlagged ? "is damaged"
+                                         : "is damaged: the decoder found errors in it or in a "
+                                           "picture it is decoded from");
                 if (nOut > nFrame)
                     return Fail(QString("was not decoded (frame %1 came in its place)").arg(nOut));
                 continue;
@@ -226,13 +265,22 @@ AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep, QString* pstrReason)
         }
         if (nRet != AVERROR(EAGAIN))
         {
-            m_nNextPacket = -1;
-            return Fail("cannot be decoded: the decoder failed");
+            // The decoder goes on after an error in a packet; one failing on and on is given up.
+            if (++nErrors > 64)
+            {
+                m_nNextPacket = -1;
+                return Fail("cannot be decoded: the decoder failed");
+            }
+            NoteDecodeError();
+            continue;
         }
 
         if (m_nNextPacket >= m_Index.GetPacketCount())
         {
-            avcodec_send_packet(m_pCodec, nullptr);
+            // Starting to drain decodes what is still in hand, and may return its error.
+            const int nDrain = avcodec_send_packet(m_pCodec, nullptr);
+            if (nDrain < 0 && nDrain != AVERROR_EOF)
+                NoteDecodeError();
             continue;
         }
         if (!ReadVideoPacket(m_pPacket))
@@ -259,9 +307,12 @@ AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep, QString* pstrReason)
         m_pCodec->skip_frame = bFull ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
         if (!bFull)
             m_setSkipped.insert(nPacketFrame);
-        // A damaged packet is refused by the decoder and its frame never comes out.
-        avcodec_send_packet(m_pCodec, m_pPacket);
+        // The decoder takes the packet even when it returns an error for one decoded meanwhile.
+        const int nSent = avcodec_send_packet(m_pCodec, m_pPacket);
         av_packet_unref(m_pPacket);
         ++m_nNextPacket;
+        nErrors = 0;
+        if (nSent < 0 && nSent != AVERROR(EAGAIN) && nSent != AVERROR_EOF)
+            NoteDecodeError();
     }
 }
