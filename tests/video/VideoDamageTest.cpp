@@ -122,4 +122,107 @@ TEST(VideoDamageTest, CutAndDamagedFilesOfEveryContainer)
         }
     }
 }
+
+// Raw streams and transport streams have no container size to tell that their last picture is
+// cut off, and frame threads lose the decoders' flags of damaged pictures: every frame handed
+// out, the last ones asked for alone included, must be the whole file's frame.
+TEST(VideoDamageTest, StreamsCutOrDamagedHandOutNoBrokenPicture)
+{
+    const QStringList lstX264 = {"-c:v", "libx264", "-bf", "3", "-g", "20", "-pix_fmt", "yuv420p"};
+    struct SStream
+    {
+        const char* pszName;
+        const char* pszExt;
+        QStringList lstArgs;
+        bool bCutsCaught;
+        bool bDamage;
+    };
+    // The HEVC decoder reports nothing for some cut-off P pictures (it reads the missing end
+    // as zeros): those cuts are not caught yet.
+    const std::vector<SStream> vecFormats = {
+        {"h264_raw", "h264", lstX264, true, true},
+        {"h264_ts", "ts", lstX264, true, false},
+        {"hevc_raw",
+         "hevc",
+         {"-c:v", "libx265", "-x265-params", "bframes=4:keyint=20:log-level=error", "-pix_fmt",
+          "yuv420p"},
+         false,
+         true},
+    };
+    // Bytes cut off the end, reaching into the last few pictures.
+    const int kCuts[] = {30, 150, 400, 900};
+    QTemporaryDir dir;
+    int nVariants = 0;
+    for (const SStream& format : vecFormats)
+    {
+        const QString strWhole = dir.filePath(QString("%1.%2").arg(format.pszName, format.pszExt));
+        ASSERT_TRUE(MakePattern(strWhole, format.lstArgs, kDamageFrames)) << format.pszName;
+        const QByteArray baWhole = ReadAll(strWhole);
+        const std::vector<int> vecWhole = ReferenceIndices(strWhole);
+        ASSERT_EQ(vecWhole.size(), size_t(kDamageFrames));
+        std::vector<QByteArray> vecBad;
+        for (const int nCut : kCuts)
+        {
+            if (format.bCutsCaught)
+                vecBad.push_back(baWhole.left(baWhole.size() - nCut));
+        }
+        if (format.bDamage)
+        {
+            // The middle of the last key picture: its headers stay whole, so the frames keep
+            // their numbers, and the pictures after it refer to damage.
+            const std::shared_ptr<CVideoEngine> pWhole =
+                CVideoEngine::Open(strWhole, nullptr, CVideoEngine::EShare::Private);
+            ASSERT_TRUE(pWhole);
+            const CFrameIndex& index = pWhole->GetIndex();
+            int nKey = index.GetPacketCount() - 1;
+            while (nKey > 0 && !index.GetPacket(nKey).bKey)
+                --nKey;
+            ASSERT_GT(nKey, 0);
+            const CFrameIndex::SPacket& packet = index.GetPacket(nKey);
+            QByteArray baDamaged = baWhole;
+            // No zero bytes, so no start code is made.
+            for (int i = 0; i < 16; ++i)
+                baDamaged[qsizetype(packet.nPos) + packet.nSize / 2 + i] = char(0x5b + 7 * i);
+            vecBad.push_back(baDamaged);
+        }
+        for (const QByteArray& baData : vecBad)
+        {
+            SCOPED_TRACE(QString("%1 of %2 bytes (whole %3)")
+                             .arg(format.pszName)
+                             .arg(baData.size())
+                             .arg(baWhole.size())
+                             .toStdString());
+            const QString strPath =
+                dir.filePath(QString("stream%1.%2").arg(nVariants++).arg(format.pszExt));
+            ASSERT_TRUE(WriteAll(strPath, baData));
+            const std::shared_ptr<CVideoEngine> pEngine =
+                CVideoEngine::Open(strPath, nullptr, CVideoEngine::EShare::Private);
+            ASSERT_TRUE(pEngine && pEngine->GetVideoStreamCount() == 1);
+            const int nCount = pEngine->GetFrameCount();
+            ASSERT_LE(nCount, kDamageFrames);
+            std::vector<int> vecAsked = {nCount - 1, nCount - 2, nCount - 3};
+            for (int nFrame = 0; nFrame < nCount; ++nFrame)
+                vecAsked.push_back(nFrame);
+            int nHanded = 0;
+            for (const int nFrame : vecAsked)
+            {
+                QString strReason;
+                AVFrame* pFrame =
+                    pEngine->GetFrame(nFrame, CVideoEngine::EKeep::Target, &strReason);
+                if (!pFrame)
+                {
+                    EXPECT_TRUE(strReason.startsWith(QString("frame %1 ").arg(nFrame)))
+                        << strReason.toStdString();
+                    continue;
+                }
+                ++nHanded;
+                const int nIndex = ReadIndex(
+                    CVideoEngine::ToImage(pFrame, kWidth, kHeight, QImage::Format_RGB888));
+                av_frame_free(&pFrame);
+                EXPECT_EQ(nIndex, vecWhole[size_t(nFrame)]) << "frame " << nFrame;
+            }
+            EXPECT_GT(nHanded, kDamageFrames / 2);
+        }
+    }
+}
 } // namespace
