@@ -249,8 +249,8 @@ bool CVideoEngine::OpenDecoder(int nThreads)
     m_pCodec->pkt_timebase = AVRational{1, 1};
     m_pCodec->thread_count = nThreads;
     m_pCodec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    // Frame threads lose these decoders' error flags on reordered pictures, so their errors are
-    // to be returned; other decoders abort on it (MPEG-4 Part 2) or flag the picture reliably.
+    // These decoders flag no damaged picture (HEVC, VP9) or lose the flag of one reordered across
+    // frame threads (H.264), so they are to return their errors; MPEG-4 Part 2 aborts on that.
     const AVCodecID eCodec = pStream->codecpar->codec_id;
     if (eCodec == AV_CODEC_ID_H264 || eCodec == AV_CODEC_ID_HEVC || eCodec == AV_CODEC_ID_VP9)
         m_pCodec->err_recognition |= AV_EF_EXPLODE;
