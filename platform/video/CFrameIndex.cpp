@@ -8,7 +8,6 @@ extern "C"
 }
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace
 {
@@ -92,13 +91,13 @@ template <typename Packets, typename Key>
 bool RankByKey(Packets& vecPackets, Key key, EBadKeys eBad)
 {
     std::vector<std::pair<int64_t, int>> vecKeys;
-    std::unordered_set<int64_t> setSeen;
+    vecKeys.reserve(vecPackets.size());
     for (size_t i = 0; i < vecPackets.size(); ++i)
     {
         if (vecPackets[i].picture.bPlaceholder)
             continue;
         const int64_t nKey = key(vecPackets[i]);
-        if (nKey == kNoTs || !setSeen.insert(nKey).second)
+        if (nKey == kNoTs)
         {
             if (eBad == EBadKeys::Fail)
                 return false;
@@ -106,10 +105,20 @@ bool RankByKey(Packets& vecPackets, Key key, EBadKeys eBad)
         }
         vecKeys.emplace_back(nKey, int(i));
     }
+    // Sorted, a repeated key follows the first packet, in decode order, that has it.
     std::sort(vecKeys.begin(), vecKeys.end());
+    int nRank = 0;
     for (size_t i = 0; i < vecKeys.size(); ++i)
-        vecPackets[size_t(vecKeys[i].second)].nRank = int(i);
-    return !vecKeys.empty();
+    {
+        if (i > 0 && vecKeys[i].first == vecKeys[i - 1].first)
+        {
+            if (eBad == EBadKeys::Fail)
+                return false;
+            continue;
+        }
+        vecPackets[size_t(vecKeys[i].second)].nRank = nRank++;
+    }
+    return nRank > 0;
 }
 } // namespace
 
