@@ -48,7 +48,7 @@ const std::vector<SOrderCase>& OrderCases()
          CFrameIndex::EOrderSource::PictureTypes},
         {"h264_bf_avi", "avi", lstX264, {}, CFrameIndex::EOrderSource::PictureOrderCount},
         // Raw streams copied into MP4: distinct stamps, but in decode order, with no
-        // composition offsets; the edit list hides the first two packets.
+        // composition offsets; an edit list hides the first packets.
         {"h264_remux_mp4",
          "mp4",
          lstX264,
@@ -182,8 +182,8 @@ TEST_P(VideoOrderTest, EveryFrameIsTheFullDecodesFrame)
         ASSERT_EQ(EngineIndex(*pEngine, nFrame), vecReference[size_t(nFrame)]) << nFrame;
 }
 
-// A grab on its own starts at the key frame before the frame and skips the pictures nothing
-// refers to on the way, which a batch or a step does not.
+// A frame asked for alone is decoded from the key frame before it, skipping the pictures
+// nothing refers to on the way: another path through the decoder than stepping on.
 TEST_P(VideoOrderTest, EveryFrameAskedForAloneIsTheFullDecodesFrame)
 {
     const SOrderCase& c = GetParam();
