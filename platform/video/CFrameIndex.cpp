@@ -8,7 +8,6 @@ extern "C"
 }
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace
 {
@@ -92,13 +91,13 @@ template <typename Packets, typename Key>
 bool RankByKey(Packets& vecPackets, Key key, EBadKeys eBad)
 {
     std::vector<std::pair<int64_t, int>> vecKeys;
-    std::unordered_set<int64_t> setSeen;
+    vecKeys.reserve(vecPackets.size());
     for (size_t i = 0; i < vecPackets.size(); ++i)
     {
         if (vecPackets[i].picture.bPlaceholder)
             continue;
         const int64_t nKey = key(vecPackets[i]);
-        if (nKey == kNoTs || !setSeen.insert(nKey).second)
+        if (nKey == kNoTs)
         {
             if (eBad == EBadKeys::Fail)
                 return false;
@@ -106,10 +105,20 @@ bool RankByKey(Packets& vecPackets, Key key, EBadKeys eBad)
         }
         vecKeys.emplace_back(nKey, int(i));
     }
+    // Sorted, a repeated key follows the first packet, in decode order, that has it.
     std::sort(vecKeys.begin(), vecKeys.end());
+    int nRank = 0;
     for (size_t i = 0; i < vecKeys.size(); ++i)
-        vecPackets[size_t(vecKeys[i].second)].nRank = int(i);
-    return !vecKeys.empty();
+    {
+        if (i > 0 && vecKeys[i].first == vecKeys[i - 1].first)
+        {
+            if (eBad == EBadKeys::Fail)
+                return false;
+            continue;
+        }
+        vecPackets[size_t(vecKeys[i].second)].nRank = nRank++;
+    }
+    return nRank > 0;
 }
 } // namespace
 
@@ -129,6 +138,46 @@ bool CFrameIndex::RankByOrderCount()
         m_vecPackets, [](const SPacket& p) { return p.picture.nOrder; }, EBadKeys::Ignore);
 }
 
+bool CFrameIndex::StampsAgreeWithBitstream()
+{
+    // In stamp order the bitstream's order (coding types for MPEG-4, order counts for
+    // H.264/HEVC) must never step back. Pictures it does not place prove nothing either way.
+    std::vector<int> vecByStamp(m_vecPackets.size(), -1);
+    std::vector<int64_t> vecKey(m_vecPackets.size(), kNoTs);
+    for (size_t i = 0; i < m_vecPackets.size(); ++i)
+    {
+        if (m_vecPackets[i].nRank >= 0)
+            vecByStamp[size_t(m_vecPackets[i].nRank)] = int(i);
+        vecKey[i] = m_vecPackets[i].picture.nOrder;
+    }
+    if (m_eTypeRule == ETypeRule::WhenStampsFail)
+    {
+        std::vector<int> vecStampRank(m_vecPackets.size());
+        for (size_t i = 0; i < m_vecPackets.size(); ++i)
+        {
+            vecStampRank[i] = m_vecPackets[i].nRank;
+            m_vecPackets[i].nRank = -1;
+        }
+        RankByPictureTypes();
+        for (size_t i = 0; i < m_vecPackets.size(); ++i)
+        {
+            vecKey[i] = m_vecPackets[i].nRank < 0 ? kNoTs : m_vecPackets[i].nRank;
+            m_vecPackets[i].nRank = vecStampRank[i];
+        }
+    }
+    int64_t nLast = kNoTs;
+    for (int nPacket : vecByStamp)
+    {
+        const int64_t nKey = nPacket < 0 ? kNoTs : vecKey[size_t(nPacket)];
+        if (nKey == kNoTs)
+            continue;
+        if (nLast != kNoTs && nKey < nLast)
+            return false;
+        nLast = nKey;
+    }
+    return true;
+}
+
 void CFrameIndex::AssignRanks()
 {
     const auto Clear = [this]
@@ -141,7 +190,9 @@ void CFrameIndex::AssignRanks()
         m_eOrderSource = EOrderSource::PictureTypes;
         return;
     }
-    if (!m_vecPackets.empty() && RankByStamps())
+    // Distinct stamps can still be in decode order (a raw stream remuxed without presentation
+    // times): where the bitstream says otherwise, its order is the one the decoder shows.
+    if (!m_vecPackets.empty() && RankByStamps() && StampsAgreeWithBitstream())
     {
         m_eOrderSource = EOrderSource::Stamps;
         return;

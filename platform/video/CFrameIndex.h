@@ -79,6 +79,7 @@ private:
     bool RankByPictureTypes();
     bool RankByStamps();
     bool RankByOrderCount();
+    bool StampsAgreeWithBitstream();
 
     std::vector<SPacket> m_vecPackets;
     std::vector<int> m_vecFramePacket;                // frame -> packet

@@ -199,6 +199,7 @@ CPictureOrder::SPicture CPictureOrder::ReadMpeg4(const uint8_t* pData, int nSize
     {
         picture.nPictType = m_nPackedType;
         m_nPackedType = !vecVops.empty() && Held(vecVops.front()) ? vecVops.front().nType : 0;
+        picture.bHoldsPicture = m_nPackedType != 0;
         return picture;
     }
     if (vecVops.empty() || !vecVops.front().bCoded)
@@ -209,6 +210,7 @@ CPictureOrder::SPicture CPictureOrder::ReadMpeg4(const uint8_t* pData, int nSize
     picture.nPictType = vecVops.front().nType;
     if (vecVops.size() > 1 && Held(vecVops[1]))
         m_nPackedType = vecVops[1].nType;
+    picture.bHoldsPicture = m_nPackedType != 0;
     return picture;
 }
 

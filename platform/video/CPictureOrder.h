@@ -26,6 +26,9 @@ public:
         // MPEG-4 Part 2 only: the packet begins with an intra picture (the demuxer's key flag is
         // not trusted there: placeholders are flagged too).
         bool bIntra = false;
+        // MPEG-4 Part 2 packed streams: a picture in this packet is held back for the next one,
+        // so the packet must reach the decoder in full even when its own picture is skipped.
+        bool bHoldsPicture = false;
         // H.264/HEVC: picture order count, made monotonic over the file by counting the
         // pictures that restart it (IDR, BLA); INT64_MIN when unknown.
         int64_t nOrder = INT64_MIN;

@@ -302,8 +302,10 @@ AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep, QString* pstrReason)
         m_pPacket->pts = nPacketFrame >= 0 ? nPacketFrame : AV_NOPTS_VALUE;
         m_pPacket->dts = AV_NOPTS_VALUE;
         // Pictures that nothing refers to need not be decoded on the way to the target; those
-        // shown after it are decoded, as the next step will want them.
-        const bool bFull = nPacketFrame < 0 || nPacketFrame >= nKeepFrom;
+        // shown after it are decoded, as the next step will want them. The decoder keeps the
+        // packed picture of a packed stream only from a packet it decodes in full.
+        const bool bFull = nPacketFrame < 0 || nPacketFrame >= nKeepFrom ||
+                           m_Index.GetPacket(m_nNextPacket).picture.bHoldsPicture;
         m_pCodec->skip_frame = bFull ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
         if (!bFull)
             m_setSkipped.insert(nPacketFrame);

@@ -27,15 +27,19 @@ struct SOrderCase
     const char* pszName;
     const char* pszExt;
     QStringList lstEncode; // from the pattern into the file (or into the intermediate)
-    // Optional second step from the intermediate "<name>.src.mp4" into the file.
+    // Optional second step from the intermediate "<name>.src.<pszSourceExt>" into the file.
     QStringList lstRemux;
     CFrameIndex::EOrderSource eSource;
+    const char* pszSourceExt = "mp4";
 };
 
 const std::vector<SOrderCase>& OrderCases()
 {
     const QString strGop = QString::number(kOrderGop);
     const QStringList lstX264{"-c:v", "libx264", "-bf", "3", "-g", strGop, "-pix_fmt", "yuv420p"};
+    const QStringList lstX265{"-c:v",         "libx265",
+                              "-x265-params", "bframes=4:keyint=" + strGop + ":log-level=0",
+                              "-pix_fmt",     "yuv420p"};
     static const std::vector<SOrderCase> vecCases = {
         {"mpeg4_bf_avi",
          "avi",
@@ -43,10 +47,30 @@ const std::vector<SOrderCase>& OrderCases()
          {},
          CFrameIndex::EOrderSource::PictureTypes},
         {"h264_bf_avi", "avi", lstX264, {}, CFrameIndex::EOrderSource::PictureOrderCount},
+        // Raw streams copied into MP4: distinct stamps, but in decode order, with no
+        // composition offsets; an edit list hides the first packets.
+        {"h264_remux_mp4",
+         "mp4",
+         lstX264,
+         {"-r", "25", "-c", "copy"},
+         CFrameIndex::EOrderSource::PictureOrderCount,
+         "h264"},
+        {"hevc_remux_mp4",
+         "mp4",
+         lstX265,
+         {"-r", "25", "-c", "copy"},
+         CFrameIndex::EOrderSource::PictureOrderCount,
+         "hevc"},
         // libxvid writes packed B-frames into AVI: a placeholder packet follows each pair.
         {"xvid_packed_avi",
          "avi",
          {"-c:v", "libxvid", "-bf", "1", "-g", strGop, "-q:v", "4"},
+         {},
+         CFrameIndex::EOrderSource::PictureTypes},
+        // With two B-frames a packed pair's second picture rides in the next B packet.
+        {"xvid_packed_bf2_avi",
+         "avi",
+         {"-c:v", "libxvid", "-bf", "2", "-g", "25", "-q:v", "2"},
          {},
          CFrameIndex::EOrderSource::PictureTypes},
         {"raw_h264", "h264", lstX264, {}, CFrameIndex::EOrderSource::PictureOrderCount},
@@ -55,12 +79,7 @@ const std::vector<SOrderCase>& OrderCases()
          {"-c:v", "mpeg4", "-bf", "2", "-g", strGop, "-q:v", "4"},
          {},
          CFrameIndex::EOrderSource::Stamps},
-        {"hevc_raw",
-         "hevc",
-         {"-c:v", "libx265", "-x265-params", "bframes=4:keyint=" + strGop + ":log-level=0",
-          "-pix_fmt", "yuv420p"},
-         {},
-         CFrameIndex::EOrderSource::PictureOrderCount},
+        {"hevc_raw", "hevc", lstX265, {}, CFrameIndex::EOrderSource::PictureOrderCount},
         // A quick trim: the packets from the key frame before the cut to the cut are discarded.
         {"cut_mp4",
          "mp4",
@@ -112,17 +131,19 @@ public:
                 ASSERT_TRUE(MakePattern(strPath, c.lstEncode, kOrderFrames)) << c.pszName;
                 continue;
             }
-            const QString strSource = g_pDir->filePath(QString("%1.src.mp4").arg(c.pszName));
+            const QString strSource =
+                g_pDir->filePath(QString("%1.src.%2").arg(c.pszName, c.pszSourceExt));
             ASSERT_TRUE(MakePattern(strSource, c.lstEncode, kOrderFrames)) << c.pszName;
             QStringList lstArgs = c.lstRemux;
-            // An input option (the cut) goes before the input.
-            const qsizetype nSeek = lstArgs.indexOf("-ss");
+            // Input options (the cut, the rate of a raw stream) go before the input.
             QStringList lstInput{"-i", strSource};
-            if (nSeek >= 0)
+            for (const char* pszOption : {"-ss", "-r"})
             {
-                lstInput.prepend(lstArgs[nSeek + 1]);
-                lstInput.prepend("-ss");
-                lstArgs.remove(nSeek, 2);
+                const qsizetype nOption = lstArgs.indexOf(pszOption);
+                if (nOption < 0)
+                    continue;
+                lstInput = QStringList{pszOption, lstArgs[nOption + 1]} + lstInput;
+                lstArgs.remove(nOption, 2);
             }
             ASSERT_TRUE(RunFfmpeg(lstInput + lstArgs + QStringList{strPath})) << c.pszName;
         }
@@ -159,6 +180,22 @@ TEST_P(VideoOrderTest, EveryFrameIsTheFullDecodesFrame)
     }
     for (int nFrame = std::min(nFrames - 1, 2 * kOrderGop + 3); nFrame >= kOrderGop - 3; --nFrame)
         ASSERT_EQ(EngineIndex(*pEngine, nFrame), vecReference[size_t(nFrame)]) << nFrame;
+}
+
+// A frame asked for alone is decoded from the key frame before it, skipping the pictures
+// nothing refers to on the way: another path through the decoder than stepping on.
+TEST_P(VideoOrderTest, EveryFrameAskedForAloneIsTheFullDecodesFrame)
+{
+    const SOrderCase& c = GetParam();
+    const std::vector<int> vecReference = ReferenceIndices(CasePath(c));
+    ASSERT_FALSE(vecReference.empty());
+    for (int nFrame = 0; nFrame < int(vecReference.size()); ++nFrame)
+    {
+        const std::shared_ptr<CVideoEngine> pEngine =
+            CVideoEngine::Open(CasePath(c), nullptr, CVideoEngine::EShare::Private);
+        ASSERT_TRUE(pEngine);
+        ASSERT_EQ(EngineIndex(*pEngine, nFrame), vecReference[size_t(nFrame)]) << nFrame;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, VideoOrderTest, ::testing::ValuesIn(OrderCases()),
