@@ -96,6 +96,13 @@ protected:
             ASSERT_TRUE(node.SetControl("OSD Text Mode", 2));
         }
     }
+    // Channel 0 playing into frames until n of them came.
+    static void Play(CCapBase& cap, SFrames& frames, int n)
+    {
+        cap.SetChanCallBack(0, &SFrames::CallBack, &frames);
+        ASSERT_EQ(cap.PlayChan(0), 0);
+        ASSERT_TRUE(frames.WaitMore(n));
+    }
 };
 
 TEST_F(VividTest, CaptureNodesBecomeChannelsWithDistinctNames)
@@ -112,9 +119,7 @@ TEST_F(VividTest, StillPatternEqualsTheCommandLinesCaptureOfTheDevice)
 {
     const auto pCap = MakeVividCapBase();
     SFrames frames;
-    pCap->SetChanCallBack(0, &SFrames::CallBack, &frames);
-    ASSERT_EQ(pCap->PlayChan(0), 0);
-    ASSERT_TRUE(frames.WaitMore(3));
+    ASSERT_NO_FATAL_FAILURE(Play(*pCap, frames, 3));
     pCap->StopChan(0);
     // The channel opened the device as it was set, not in a format of its own choice.
     EXPECT_EQ(CVividNode(CVividNode::kFirst).Format().pixelformat, V4L2_PIX_FMT_YUYV);
@@ -155,9 +160,7 @@ TEST_F(VividTest, OddSizesOpenAsTheDeviceIsSetAndConvertLikeTheCommandLine)
         }
         const auto pCap = MakeVividCapBase();
         SFrames frames;
-        pCap->SetChanCallBack(0, &SFrames::CallBack, &frames);
-        ASSERT_EQ(pCap->PlayChan(0), 0);
-        ASSERT_TRUE(frames.WaitMore(2));
+        ASSERT_NO_FATAL_FAILURE(Play(*pCap, frames, 2));
         pCap->StopChan(0);
         ASSERT_EQ(frames.nWidth, c.nWidth);
         ASSERT_EQ(frames.nHeight, c.nHeight);
@@ -174,9 +177,7 @@ TEST_F(VividTest, FormatDialogMarksTheFormatInUseAndOkKeepsIt)
 {
     const auto pCap = MakeVividCapBase();
     SFrames frames;
-    pCap->SetChanCallBack(0, &SFrames::CallBack, &frames);
-    ASSERT_EQ(pCap->PlayChan(0), 0);
-    ASSERT_TRUE(frames.WaitMore(2));
+    ASSERT_NO_FATAL_FAILURE(Play(*pCap, frames, 2));
 
     QStringList lstMarked;
     CCapBase::SetDialogHook(
@@ -267,9 +268,7 @@ TEST_F(VividTest, ChosenFormatAndControlsAreRememberedAndAppliedWhenTheChannelSt
 
     const auto pCap = MakeVividCapBase();
     SFrames frames;
-    pCap->SetChanCallBack(0, &SFrames::CallBack, &frames);
-    ASSERT_EQ(pCap->PlayChan(0), 0);
-    ASSERT_TRUE(frames.WaitMore(2));
+    ASSERT_NO_FATAL_FAILURE(Play(*pCap, frames, 2));
     pCap->StopChan(0);
     EXPECT_EQ(frames.nWidth, 320);
     EXPECT_EQ(frames.nHeight, 180);
