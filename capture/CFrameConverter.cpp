@@ -137,13 +137,16 @@ int CFrameConverter::Convert(const AVFrame& src, SFrame& frame)
     const AVFrame* pIn = &src;
     if (m_pToPlanar)
     {
-        sws_scale(m_pToPlanar, src.data, src.linesize, 0, m_nHeight, m_pPlanar->data,
-                  m_pPlanar->linesize);
+        if (sws_scale(m_pToPlanar, src.data, src.linesize, 0, m_nHeight, m_pPlanar->data,
+                      m_pPlanar->linesize) != m_nHeight)
+            return AVERROR_EXTERNAL;
         pIn = m_pPlanar;
     }
     uint8_t* pDst[4] = {m_pAligned};
     const int nDstStride[4] = {m_nAlignedStride};
-    sws_scale(m_pSws, pIn->data, pIn->linesize, 0, m_nHeight, pDst, nDstStride);
+    // A failed conversion would leave the last frame's pixels in the buffer.
+    if (sws_scale(m_pSws, pIn->data, pIn->linesize, 0, m_nHeight, pDst, nDstStride) != m_nHeight)
+        return AVERROR_EXTERNAL;
 
     const size_t nRowBytes = static_cast<size_t>(m_nWidth) * 3;
     frame.lstData.resize(nRowBytes * static_cast<size_t>(m_nHeight));
