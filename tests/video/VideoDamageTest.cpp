@@ -13,6 +13,8 @@ extern "C"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace VideoFixtures;
 
 namespace
@@ -33,6 +35,23 @@ const SDamage kDamages[] = {
     {0.5, 0, 0},        {0.61, 0, 0},  {0.77, 0, 0},      {0.9, 0, 0},    {0.995, 0, 0},
     {0.01, 32, '\xff'}, {0.05, 64, 0}, {0.3, 16, '\x47'}, {0.55, 200, 0}, {0.8, 8, '\x01'},
 };
+
+// The index frame nFrame spells, or none when the engine refuses it, saying which frame.
+std::optional<int> HandedIndex(CVideoEngine& engine, int nFrame)
+{
+    QString strReason;
+    AVFrame* pFrame = engine.GetFrame(nFrame, CVideoEngine::EKeep::Target, &strReason);
+    if (!pFrame)
+    {
+        EXPECT_TRUE(strReason.startsWith(QString("frame %1 ").arg(nFrame)))
+            << strReason.toStdString();
+        return std::nullopt;
+    }
+    const int nIndex =
+        ReadIndex(CVideoEngine::ToImage(pFrame, kWidth, kHeight, QImage::Format_RGB888));
+    av_frame_free(&pFrame);
+    return nIndex;
+}
 
 std::vector<SFormat> SweepFormats()
 {
@@ -96,24 +115,15 @@ TEST(VideoDamageTest, CutAndDamagedFilesOfEveryContainer)
             int nHanded = 0;
             for (int nFrame = 0; nFrame < nCount; ++nFrame)
             {
-                QString strReason;
-                AVFrame* pFrame =
-                    pEngine->GetFrame(nFrame, CVideoEngine::EKeep::Target, &strReason);
-                if (!pFrame)
-                {
-                    EXPECT_TRUE(strReason.startsWith(QString("frame %1 ").arg(nFrame)))
-                        << strReason.toStdString();
+                const std::optional<int> oIndex = HandedIndex(*pEngine, nFrame);
+                if (!oIndex)
                     continue;
-                }
                 ++nHanded;
-                const int nIndex = ReadIndex(
-                    CVideoEngine::ToImage(pFrame, kWidth, kHeight, QImage::Format_RGB888));
-                av_frame_free(&pFrame);
                 if (damage.nBytes == 0)
                 {
                     ASSERT_LT(size_t(nFrame), vecReference.size());
-                    EXPECT_EQ(nIndex, vecReference[size_t(nFrame)]) << "frame " << nFrame;
-                    EXPECT_NE(nIndex, -1) << "frame " << nFrame;
+                    EXPECT_EQ(*oIndex, vecReference[size_t(nFrame)]) << "frame " << nFrame;
+                    EXPECT_NE(*oIndex, -1) << "frame " << nFrame;
                 }
             }
             // What the cut left before it is still read.
@@ -206,20 +216,11 @@ TEST(VideoDamageTest, StreamsCutOrDamagedHandOutNoBrokenPicture)
             int nHanded = 0;
             for (const int nFrame : vecAsked)
             {
-                QString strReason;
-                AVFrame* pFrame =
-                    pEngine->GetFrame(nFrame, CVideoEngine::EKeep::Target, &strReason);
-                if (!pFrame)
-                {
-                    EXPECT_TRUE(strReason.startsWith(QString("frame %1 ").arg(nFrame)))
-                        << strReason.toStdString();
+                const std::optional<int> oIndex = HandedIndex(*pEngine, nFrame);
+                if (!oIndex)
                     continue;
-                }
                 ++nHanded;
-                const int nIndex = ReadIndex(
-                    CVideoEngine::ToImage(pFrame, kWidth, kHeight, QImage::Format_RGB888));
-                av_frame_free(&pFrame);
-                EXPECT_EQ(nIndex, vecWhole[size_t(nFrame)]) << "frame " << nFrame;
+                EXPECT_EQ(*oIndex, vecWhole[size_t(nFrame)]) << "frame " << nFrame;
             }
             EXPECT_GT(nHanded, kDamageFrames / 2);
         }
