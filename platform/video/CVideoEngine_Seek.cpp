@@ -247,7 +247,8 @@ AVFrame* CVideoEngine::DecodeUntil(int nFrame, EKeep eKeep, QString* pstrReason)
             }
             if (m_setSkipped.size() > 4096)
                 std::erase_if(m_setSkipped, [this](int n) { return n <= m_nLastOutFrame; });
-            if (nOut >= nKeepFrom && nOut <= nFrame)
+            // A neighbour is kept only if it passes the check the target passed.
+            if (nOut >= nKeepFrom && nOut <= nFrame && IsPictureOf(m_pFrame, int(nOut)))
                 m_Cache.Put(int(nOut), m_pFrame, nFrame);
             AVFrame* pResult = nOut == nFrame ? av_frame_clone(m_pFrame) : nullptr;
             av_frame_unref(m_pFrame);
