@@ -168,15 +168,7 @@ void CChildFrame::OnDeleteFolder()
     // The folder confirmed is the one selected when the box opened, whatever is selected when
     // it closes; if it went meanwhile (another window), there is nothing left to delete.
     CNodeObj* pFolder = m_pTree->GetSelectedFolder();
-    bool bGone = false;
-    const QMetaObject::Connection removing = connect(
-        &CLibraryNotifier::Instance(), &CLibraryNotifier::folderRemoving, this,
-        [&](CNodeObj* pRemoved) { bGone |= CLibraryNotifier::IsInSubtree(pFolder, pRemoved); });
-    const CMessagePrompt::EAnswer eAnswer =
-        CMessagePrompt::Ask(this, QStringLiteral("The image files will be deleted.\nAre you sure?"),
-                            CMessagePrompt::EButtons::YesNo);
-    disconnect(removing);
-    if (eAnswer != CMessagePrompt::EAnswer::Yes || bGone || !pFolder || !pFolder->m_pParent)
+    if (!CLibraryNotifier::ConfirmDelete(this, pFolder) || !pFolder || !pFolder->m_pParent)
         return;
     CLibraryNotifier::Instance().RemoveFolder(pFolder);
 }

@@ -1,6 +1,7 @@
 #include "CLibraryNotifier.h"
 
 #include "CClipObj.h"
+#include "CMessagePrompt.h"
 #include "CNodeObj.h"
 
 CLibraryNotifier& CLibraryNotifier::Instance()
@@ -53,6 +54,19 @@ void CLibraryNotifier::SelectionChanged(CNodeObj* pFolder, const QObject* pSourc
 void CLibraryNotifier::OptionsChanged()
 {
     emit optionsChanged();
+}
+
+bool CLibraryNotifier::ConfirmDelete(QWidget* pParent, const CNodeObj* pFolder)
+{
+    bool bGone = false;
+    const QMetaObject::Connection removing =
+        connect(&Instance(), &CLibraryNotifier::folderRemoving, &Instance(),
+                [&](CNodeObj* pRemoved) { bGone |= IsInSubtree(pFolder, pRemoved); });
+    const CMessagePrompt::EAnswer eAnswer = CMessagePrompt::Ask(
+        pParent, QStringLiteral("The image files will be deleted.\nAre you sure?"),
+        CMessagePrompt::EButtons::YesNo);
+    disconnect(removing);
+    return eAnswer == CMessagePrompt::EAnswer::Yes && !bGone;
 }
 
 bool CLibraryNotifier::IsInSubtree(const CNodeObj* pFolder, const CNodeObj* pAncestor)

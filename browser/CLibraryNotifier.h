@@ -5,6 +5,7 @@
 
 class CClipObj;
 class CNodeObj;
+class QWidget;
 
 // The one path through which library windows change the folder tree and entry lists of
 // g_SetObj. Every change is announced to every library window, so each window can follow it
@@ -33,6 +34,9 @@ public:
     // The options of g_SetObj (image folder, type, colour) were changed by the caller.
     void OptionsChanged();
 
+    // Asks whether the image files are to be deleted; Yes only if pFolder (which holds them)
+    // was not removed, by another window, while the box was open.
+    static bool ConfirmDelete(QWidget* pParent, const CNodeObj* pFolder);
     // True when pFolder is pAncestor or lies in its subtree.
     static bool IsInSubtree(const CNodeObj* pFolder, const CNodeObj* pAncestor);
 

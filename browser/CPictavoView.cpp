@@ -2,7 +2,6 @@
 
 #include "CClipObj.h"
 #include "CLibraryNotifier.h"
-#include "CMessagePrompt.h"
 #include "CNodeObj.h"
 #include "CSetObj.h"
 #include "CSystemInfo.h"
@@ -176,16 +175,7 @@ void CPictavoView::DeleteSelected()
     for (POSITION pos = m_pClipList->GetHeadPosition(); pos;)
         if (const auto* pClip = m_pClipList->GetNextAs<CClipObj>(pos); pClip->m_bSelected)
             setListed.insert(pClip->GetSerial());
-    bool bFolderGone = false;
-    const QMetaObject::Connection removing =
-        connect(&CLibraryNotifier::Instance(), &CLibraryNotifier::folderRemoving, this,
-                [&](CNodeObj* pRemoved)
-                { bFolderGone |= CLibraryNotifier::IsInSubtree(pFolder, pRemoved); });
-    const CMessagePrompt::EAnswer eAnswer =
-        CMessagePrompt::Ask(this, QStringLiteral("The image files will be deleted.\nAre you sure?"),
-                            CMessagePrompt::EButtons::YesNo);
-    disconnect(removing);
-    if (eAnswer != CMessagePrompt::EAnswer::Yes || bFolderGone)
+    if (!CLibraryNotifier::ConfirmDelete(this, pFolder))
         return;
     CMyList& lstClips = pFolder->m_lstClips;
     POSITION pos = lstClips.GetHeadPosition();

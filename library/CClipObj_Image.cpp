@@ -15,16 +15,12 @@ const CImage& CClipObj::GetImage() const
 
 CClipObj* CClipObj::Clone() const
 {
-    auto* pClone = new CClipObj;
-    pClone->m_strSource = m_strSource;
-    pClone->m_nFrame = m_nFrame;
-    pClone->m_nSourceType = m_nSourceType;
+    CClipObj* pClone = CopyForSave();
     pClone->m_bSelected = m_bSelected;
     pClone->m_nOffset = m_nOffset;
-    pClone->m_strName = m_strName;
-    pClone->SetPath(m_strPath);
     // The clone is the preview's copy: it reads the file as it is on disk now.
     pClone->GetImage();
+    // The preview's copy owns its thumbnail block.
     if (m_pThumb && m_nThumbWidth > 0 && m_nThumbHeight > 0)
     {
         const size_t nBytes =
