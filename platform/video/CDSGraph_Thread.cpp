@@ -152,8 +152,7 @@ void CDSGraph::PlayStep(std::unique_lock<std::mutex>& lock)
                                    std::chrono::duration<double>((nFrame - m_nClockFrame) / dFps));
     };
     const CFrameIndex& index = pEngine->GetIndex();
-    const auto KeyFrameOf = [&index](int nFrame)
-    { return index.GetPacket(index.KeyPacketFor(nFrame)).nSyncFrame; };
+    const auto KeyFrameOf = [&index](int nFrame) { return index.KeyFrameFor(nFrame); };
     const Clock::time_point tStart = Clock::now();
     const int nFrame = m_pPacer->ChooseTarget(nNext, nLast, SecondsBetween(tStart, DueAt(nNext)),
                                               1.0 / dFps, KeyFrameOf);
