@@ -58,7 +58,6 @@ int CDSGraph::Init(QString strPath, QWidget* pVideoWindow, QObject* pNotifyWindo
         m_imgPosted = QImage();
         m_bSeekPosted = false;
         av_frame_free(&m_pLastFrame);
-        m_nLastFrame = -1;
     }
     m_cvWake.notify_all();
     m_nCurFrame = 0;
