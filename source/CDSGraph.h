@@ -149,7 +149,7 @@ private:
     QSize m_sizeDisplay;        // device pixels of the video widget
     bool m_bRerender = false;   // the size changed while stopped: convert the frame shown again
     AVFrame* m_pLastFrame = nullptr; // decoded picture of m_nPostedFrame
-    // Decode thread only.
+    // Under m_mutex: used by the decode thread, forgotten by Init.
     std::unique_ptr<CPlaybackPacer> m_pPacer;
     // Safe from any thread on its own.
     const std::unique_ptr<CBackStepPrefetcher> m_pPrefetch;
