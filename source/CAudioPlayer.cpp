@@ -120,11 +120,16 @@ void CAudioPlayer::Open(const QString& strPath)
         Close();
 }
 
-bool CAudioPlayer::OpenTempo(double dRate)
+void CAudioPlayer::CloseTempo()
 {
     avfilter_graph_free(&m_pTempoGraph);
     m_pTempoIn = nullptr;
     m_pTempoOut = nullptr;
+}
+
+bool CAudioPlayer::OpenTempo(double dRate)
+{
+    CloseTempo();
     if (std::abs(dRate - 1.0) < 1e-9)
         return true;
     m_pTempoGraph = avfilter_graph_alloc();
@@ -156,19 +161,13 @@ bool CAudioPlayer::OpenTempo(double dRate)
           avfilter_link(pTempo, 0, m_pTempoOut, 0) >= 0 &&
           avfilter_graph_config(m_pTempoGraph, nullptr) >= 0;
     if (!bOk)
-    {
-        avfilter_graph_free(&m_pTempoGraph);
-        m_pTempoIn = nullptr;
-        m_pTempoOut = nullptr;
-    }
+        CloseTempo();
     return bOk;
 }
 
 void CAudioPlayer::Close()
 {
-    avfilter_graph_free(&m_pTempoGraph);
-    m_pTempoIn = nullptr;
-    m_pTempoOut = nullptr;
+    CloseTempo();
     swr_free(&m_pResample);
     avcodec_free_context(&m_pCodec);
     avformat_close_input(&m_pFormat);

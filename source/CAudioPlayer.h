@@ -59,6 +59,7 @@ public:
 private:
     void Close();
     bool OpenTempo(double dRate);
+    void CloseTempo();
     void Feed();        // feeder thread
     bool DecodeChunk(); // feeder thread: queues one packet's samples; false at end of stream
     // Feeder thread: samples at the output's format, at the normal speed, on their way through

@@ -148,10 +148,10 @@ private:
     int m_nShownFrame = -1;     // copy of m_nCurFrame for the decode thread; -1 for none
     QSize m_sizeDisplay;        // device pixels of the video widget
     bool m_bRerender = false;   // the size changed while stopped: convert the frame shown again
-    AVFrame* m_pLastFrame = nullptr; // decoded picture of the frame last posted
-    int m_nLastFrame = -1;
-    // Decode thread only.
+    AVFrame* m_pLastFrame = nullptr; // decoded picture of m_nPostedFrame
+    // Under m_mutex: used by the decode thread, forgotten by Init.
     std::unique_ptr<CPlaybackPacer> m_pPacer;
+    // Safe from any thread on its own.
     const std::unique_ptr<CBackStepPrefetcher> m_pPrefetch;
 
     // User-interface thread: the frame on screen.

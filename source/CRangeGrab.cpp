@@ -115,15 +115,26 @@ void CRangeGrab::OnFinished(int nFiled, bool bCancelled, const QString& strError
     emit StateChanged();
 }
 
+QMainWindow* CRangeGrab::MainWindow() const
+{
+    // A floating pane is a window of its own; its main window is still an ancestor.
+    for (QWidget* pWidget = m_pPane; pWidget; pWidget = pWidget->parentWidget())
+    {
+        if (auto* pFrame = qobject_cast<QMainWindow*>(pWidget))
+            return pFrame;
+    }
+    return nullptr;
+}
+
 void CRangeGrab::PlaceProgress()
 {
-    auto* pFrame = qobject_cast<QMainWindow*>(m_pPane->window());
+    QMainWindow* pFrame = MainWindow();
     if (pFrame && m_pProgress->parentWidget() != pFrame->statusBar())
         pFrame->statusBar()->addPermanentWidget(m_pProgress);
 }
 
 void CRangeGrab::ShowMessage(const QString& strText)
 {
-    if (auto* pFrame = qobject_cast<QMainWindow*>(m_pPane->window()))
+    if (QMainWindow* pFrame = MainWindow())
         pFrame->statusBar()->showMessage(strText);
 }

@@ -10,6 +10,7 @@ class CClipSink;
 class CRangeGrabber;
 class CSourceDlg;
 class QLabel;
+class QMainWindow;
 class QProgressBar;
 class QPushButton;
 class QWidget;
@@ -56,6 +57,7 @@ private:
     void OnFinished(int nFiled, bool bCancelled, const QString& strError);
     void ShowMessage(const QString& strText);
     void PlaceProgress();
+    QMainWindow* MainWindow() const;
 
     CSourceDlg* m_pPlayer;
     QWidget* m_pPane;

@@ -156,8 +156,7 @@ int CBackStepPrefetcher::NextMissing()
         m_nFillLow = -1;
         return -1;
     }
-    const CFrameIndex& index = m_pEngine->GetIndex();
-    const int nKey = index.GetPacket(index.KeyPacketFor(nHighest)).nSyncFrame;
+    const int nKey = m_pEngine->GetIndex().KeyFrameFor(nHighest);
     for (int nFrame = std::max(m_nFillLow, nKey); nFrame <= nHighest; ++nFrame)
         if (Missing(nFrame))
             return nFrame;

@@ -58,7 +58,8 @@ int CDSGraph::Init(QString strPath, QWidget* pVideoWindow, QObject* pNotifyWindo
         m_imgPosted = QImage();
         m_bSeekPosted = false;
         av_frame_free(&m_pLastFrame);
-        m_nLastFrame = -1;
+        // Costs learnt on another file would misjudge this one's decoder.
+        m_pPacer->Reset();
     }
     m_cvWake.notify_all();
     m_nCurFrame = 0;

@@ -113,11 +113,11 @@ void CDSGraph::ShowSeekTarget(std::unique_lock<std::mutex>& lock)
 void CDSGraph::Rerender(std::unique_lock<std::mutex>& lock)
 {
     m_bRerender = false;
-    if (!m_pLastFrame || m_nLastFrame != m_nShownFrame)
+    if (!m_pLastFrame || m_nPostedFrame != m_nShownFrame)
         return;
     const std::shared_ptr<CVideoEngine> pEngine = m_pEngine;
     const unsigned nGeneration = m_nGeneration;
-    const int nFrame = m_nLastFrame;
+    const int nFrame = m_nPostedFrame;
     AVFrame* pFrame = av_frame_clone(m_pLastFrame);
     const QSize sizeDisplay = m_sizeDisplay;
     lock.unlock();
@@ -152,8 +152,7 @@ void CDSGraph::PlayStep(std::unique_lock<std::mutex>& lock)
                                    std::chrono::duration<double>((nFrame - m_nClockFrame) / dFps));
     };
     const CFrameIndex& index = pEngine->GetIndex();
-    const auto KeyFrameOf = [&index](int nFrame)
-    { return index.GetPacket(index.KeyPacketFor(nFrame)).nSyncFrame; };
+    const auto KeyFrameOf = [&index](int nFrame) { return index.KeyFrameFor(nFrame); };
     const Clock::time_point tStart = Clock::now();
     const int nFrame = m_pPacer->ChooseTarget(nNext, nLast, SecondsBetween(tStart, DueAt(nNext)),
                                               1.0 / dFps, KeyFrameOf);
@@ -202,7 +201,6 @@ void CDSGraph::PostFrame(const QImage& image, int nFrame, AVFrame* pFrame)
     m_bSeekPosted = false;
     av_frame_free(&m_pLastFrame);
     m_pLastFrame = pFrame;
-    m_nLastFrame = nFrame;
     if (!m_bFramePosted)
     {
         m_bFramePosted = true;

@@ -67,6 +67,8 @@ public:
     // nFrame (so the frame depends on nothing before it). A key packet that is not shown (cut
     // off by an edit list) still counts.
     int KeyPacketFor(int nFrame) const;
+    // The frame that key packet shows: where decoding for nFrame starts.
+    int KeyFrameFor(int nFrame) const { return GetPacket(KeyPacketFor(nFrame)).nSyncFrame; }
     // The key packet before nKeyPacket, or -1.
     int PreviousKey(int nKeyPacket) const;
     // The packet with these bytes nearest to nNear, or -1. nPos is checked when both are known.

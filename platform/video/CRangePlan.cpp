@@ -48,7 +48,7 @@ size_t CRangePlan::SplitPoint(const CFrameIndex& index, const std::vector<quint3
     for (size_t i = 0; i < vecFrames.size(); ++i)
     {
         const int nFrame = int(vecFrames[i]);
-        const int nKeyFrame = index.GetPacket(index.KeyPacketFor(nFrame)).nSyncFrame;
+        const int nKeyFrame = index.KeyFrameFor(nFrame);
         if (nKeyFrame != nGroupKey)
         {
             vecGroupStart.push_back(i);
